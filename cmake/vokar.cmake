@@ -1,0 +1,57 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# Adds each immediate subfolder of DIR that holds a CMakeLists.txt, in name order,
+# so a new module folder is picked up without touching its parent.
+function(vokar_add_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    set(path ${CMAKE_SOURCE_DIR}/${dir}/${child})
+    if(IS_DIRECTORY ${path} AND EXISTS ${path}/CMakeLists.txt
+       AND NOT "${dir}/${child}" STREQUAL "src/platform")
+      add_subdirectory(${path} ${CMAKE_BINARY_DIR}/${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# vokar_add_test(NAME SOURCES a.cpp ... LIBS lib ... [THREADED])
+# One GoogleTest executable; its cases are registered with CTest one by one.
+# THREADED tests are the only ones built and run in the ThreadSanitizer build.
+function(vokar_add_test name)
+  cmake_parse_arguments(T "THREADED" "" "SOURCES;LIBS" ${ARGN})
+  if(VOKAR_SANITIZE STREQUAL "thread" AND NOT T_THREADED)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_definitions(${name} PRIVATE VOKAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                             VOKAR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(labels unit)
+  if(T_THREADED)
+    list(APPEND labels threaded)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+                       PROPERTIES LABELS "${labels}")
+endfunction()
+
+# vokar_add_fuzz(NAME SOURCE file.cpp LIBS lib ... CORPUS dir)
+# With VOKAR_FUZZ and Clang: a libFuzzer binary. Always: a replay binary that runs
+# every file of the corpus through the same entry point, registered as a test.
+function(vokar_add_fuzz name)
+  cmake_parse_arguments(F "" "SOURCE;CORPUS" "LIBS" ${ARGN})
+  if(VOKAR_SANITIZE STREQUAL "thread")
+    return()
+  endif()
+  if(VOKAR_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(${name}_fuzzer ${F_SOURCE})
+    target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name}_fuzzer PRIVATE ${F_LIBS})
+  endif()
+  add_executable(${name}_replay ${F_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
+  add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${F_CORPUS}
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS "fuzz")
+endfunction()

@@ -1,0 +1,56 @@
+// What a window-system backend provides to the core. Internal to platform/: the
+// program never sees a backend. One backend is active per process.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/window/window.h"
+
+namespace window {
+
+enum class Box_kind { WARNING, INFORMATION, QUESTION };
+// Answers of a message box.
+inline constexpr int32_t ID_OK = 1;
+inline constexpr int32_t ID_CANCEL = 2;
+inline constexpr int32_t ID_YES = 6;
+inline constexpr int32_t ID_NO = 7;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual Backend_kind Kind() const = 0;
+  // A top-level window came to life / changed / went away.
+  virtual void Top_created(Window* top) = 0;
+  virtual void Top_destroyed(Window* top) = 0;
+  virtual void Top_moved(Window* top) = 0;  // outer rect or client size changed
+  virtual void Top_shown(Window* top, bool visible) = 0;
+  virtual void Top_title(Window* top) = 0;
+  // Part of the top-level surface changed (surface coordinates).
+  virtual void Present(Window* top, const Rect& rect) = 0;
+  // Frame around a top-level window with these styles.
+  virtual Frame Frame_for(uint32_t style) const = 0;
+  virtual Rect Screen() const = 0;
+  // Translates waiting OS events into input calls; true when any was handled.
+  virtual bool Pump_events() = 0;
+  // Blocks until an OS event arrives, Wake is called, or timeout_ms passes.
+  virtual void Wait(int32_t timeout_ms) = 0;
+  // Any thread: ends a Wait early.
+  virtual void Wake() = 0;
+  // A modal message box owned by owner (may be nullptr). Returns the ID_ answer.
+  virtual int32_t Message_box(Window* owner, const std::string& caption, const std::string& text,
+                              Box_kind kind, bool yes_no) = 0;
+};
+
+// The active backend (nullptr before Init).
+Backend* Active_backend();
+
+// Backend factories. The SDL one returns nullptr with *error set when no display
+// can be opened.
+std::unique_ptr<Backend> Make_headless_backend();
+std::unique_ptr<Backend> Make_sdl_backend(std::string* error);
+
+// Surface of a top-level window (nullptr for children).
+Surface* Top_surface(Window* top);
+
+}  // namespace window

@@ -1,0 +1,5 @@
+#include "shell/common_types.h"
+
+namespace common_types {
+Settings_t Settings;
+}  // namespace common_types

@@ -1,0 +1,43 @@
+// The program's user-visible message texts (English). Built once before use;
+// line breaks inside them are a line feed followed by a carriage return.
+#pragma once
+
+#include <string>
+
+namespace intl_en {
+
+inline constexpr const char* LINE_BREAK = "\n\r";
+
+struct Texts {
+  std::string Unable_to_create_file;
+  std::string Unable_to_open_skin;
+  std::string Not_valid_bitmap;
+  std::string Invalid_header_size;
+  std::string Invalid_top_down;
+  std::string Invalid_planes;
+  std::string Not_32_bits;
+  std::string Compressed;
+  std::string Horizontal_density;
+  std::string Vertical_density;
+  std::string Not_true_color;
+  std::string Error_reading_bitmap;
+  std::string Skin_file_missing;
+  std::string Missing_bitmap_file;
+  std::string Skin_change;
+};
+
+// The texts, built at the first call.
+const Texts& Get();
+
+// Fixed captions and texts of the shell.
+inline constexpr const char* CAPTION_ERROR = "Error !";
+inline constexpr const char* FATAL_TEXT = "Fatal error ! Please read the file 'log.txt'.";
+inline constexpr const char* CAPTION_INIT = "Error during software initialization";
+inline constexpr const char* CAPTION_CLASS = "Error in the class creation";
+inline constexpr const char* CAPTION_MIDI = "Error in the MIDI device";
+inline constexpr const char* NO_MIDI_DEVICE = "No MIDI device could be found on this computer";
+inline constexpr const char* HELP_FAILED = "It was not possible to open the help file.";
+inline constexpr const char* WEB_FAILED = "It was not possible to start you web browser.";
+inline constexpr const char* CAPTION_INFORMATION = "Importante information";
+
+}  // namespace intl_en
