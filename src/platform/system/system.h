@@ -40,6 +40,12 @@ bool Raise_priority();
 // Folder of the running executable, without a trailing '/'.
 std::string Executable_folder();
 
+// Blocks SIGINT and SIGTERM in the calling thread (and so in every thread it
+// starts afterwards) and starts a thread that waits for them and calls on_signal,
+// once per signal. Call before any other thread exists. The callback runs on that
+// thread: it may only post messages.
+void Watch_termination(void (*on_signal)());
+
 // Monotonic clock in milliseconds.
 int64_t Monotonic_ms();
 

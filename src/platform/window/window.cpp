@@ -508,6 +508,10 @@ Frame Frame_of(Window* w) {
   return state.backend->Frame_for(w->style);
 }
 
+Frame Frame_for_style(uint32_t style) {
+  return state.backend ? state.backend->Frame_for(style) : Frame{0, 0, 0, 0};
+}
+
 void Show_window(Window* w, bool visible) {
   if (!Is_window(w) || w->visible == visible) {
     return;

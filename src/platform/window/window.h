@@ -115,6 +115,8 @@ struct Frame {
   int32_t left, top, right, bottom;  // border widths; top includes the caption
 };
 Frame Frame_of(Window* window);
+// The frame a top-level window of this style gets from the window manager.
+Frame Frame_for_style(uint32_t style);
 void Show_window(Window* window, bool visible);
 bool Is_visible(Window* window);
 // Enabling sends WM_ENABLE; a disabled window receives no mouse or key input.
