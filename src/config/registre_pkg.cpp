@@ -1,0 +1,199 @@
+#include "config/registre_pkg.h"
+
+#include <source_location>
+
+#include "shell/common_types.h"
+#include "shell/utils_pkg.h"
+#include "support/conversions.h"
+#include "support/debug_pkg.h"
+#include "support/log.h"
+
+namespace registre_pkg {
+
+namespace {
+
+// Strings are read into a buffer of this many bytes, their NUL included.
+constexpr uint32_t STRING_CAPACITY = 1024;
+
+constexpr std::string_view CONFIG_CATEGORY = "config";
+
+// Reg_error's message: where it was raised.
+std::string Place(std::source_location here = std::source_location::current()) {
+  return "registre_pkg:" + std::to_string(here.line());
+}
+
+// A query that failed only because a value of another type did not fit the
+// buffer is a type mismatch, not a read failure: it is reported as such.
+bool Query_failed(int32_t rc, registry::Value_type type, registry::Value_type wanted) {
+  return rc != registry::ERROR_SUCCESS && !(rc == registry::ERROR_MORE_DATA && type != wanted);
+}
+
+void Log_wrong_type(const char* operation, const std::string& name) {
+  logfile::Put_text(std::string("Registre_pkg.") + operation + ": valeur pas du bon type pour '" +
+                    name + "'");
+  logfile::End_line();
+}
+
+// Device numbers are never negative; one that is cannot name a device.
+uint32_t Device_number(registry::Key* key, const std::string& name) {
+  int32_t number = Read_int(key, name);
+  if (number < 0) {
+    logfile::Put_text("Registre_pkg.Read_config: numéro de périphérique négatif pour '" + name +
+                      "'");
+    logfile::End_line();
+    throw Reg_error(Place());
+  }
+  return static_cast<uint32_t>(number);
+}
+
+void Put_device(const char* label, uint32_t number, const std::string& name) {
+  logfile::Put_text(label);
+  logfile::Put_integer(static_cast<int32_t>(number));
+  logfile::Put_text(name);
+  logfile::End_line();
+}
+
+}  // namespace
+
+std::string Read_str(registry::Key* key, const std::string& name) {
+  char buffer[STRING_CAPACITY];
+  uint32_t size = sizeof buffer;
+  auto type = registry::Value_type::NONE;
+  int32_t rc = registry::Query_value(key, name, &type, buffer, &size);
+  if (Query_failed(rc, type, registry::Value_type::STRING)) {
+    utils_pkg::Windows_error("Registre_pkg.Read_str: RegQueryValueEx '" + name + "'");
+    return {};
+  }
+  if (type != registry::Value_type::STRING) {
+    Log_wrong_type("Read_str", name);
+    return {};
+  }
+  // The data ends with the string's NUL.
+  return std::string(buffer, size - 1);
+}
+
+int32_t Read_int(registry::Key* key, const std::string& name) {
+  int32_t value = 0;
+  uint32_t size = sizeof value;
+  auto type = registry::Value_type::NONE;
+  int32_t rc = registry::Query_value(key, name, &type, &value, &size);
+  if (Query_failed(rc, type, registry::Value_type::INT32)) {
+    utils_pkg::Windows_error("Registre_pkg.Read_int: RegQueryValueEx '" + name + "'");
+    throw Reg_error(Place());
+  }
+  if (type != registry::Value_type::INT32) {
+    Log_wrong_type("Read_int", name);
+    throw Reg_error(Place());
+  }
+  return value;
+}
+
+void Write_str(registry::Key* key, const std::string& name, const std::string& text) {
+  int32_t rc = registry::Set_value(key, name, registry::Value_type::STRING, text.c_str(),
+                                   static_cast<uint32_t>(text.size() + 1));
+  if (rc != registry::ERROR_SUCCESS) {
+    utils_pkg::Windows_error("Registre_pkg.Write_str: RegSetValueEx '" + name + "':'" + text + "'");
+    throw Reg_error(Place());
+  }
+}
+
+void Write_int(registry::Key* key, const std::string& name, int32_t value) {
+  int32_t rc = registry::Set_value(key, name, registry::Value_type::INT32, &value, sizeof value);
+  if (rc != registry::ERROR_SUCCESS) {
+    utils_pkg::Windows_error("Registre_pkg.Write_int: RegSetValueEx '" + name + "':'" +
+                             conversions::Image(value) + "'");
+    throw Reg_error(Place());
+  }
+}
+
+std::string Get_String(const std::string& name) {
+  // Reading needs no write access, so a read-only settings folder still reads.
+  registry::Key* raw = nullptr;
+  if (registry::Open_key(Config_key, registry::Access::READ, &raw) != registry::ERROR_SUCCESS) {
+    utils_pkg::Windows_error("Registre_pkg.Get_String: RegOpenKeyEx '" + name + "'");
+    return {};
+  }
+  registry::Unique_key key(raw);
+  return Read_str(key.get(), name);
+}
+
+void Set_String(const std::string& name, const std::string& text) {
+  registry::Key* raw = nullptr;
+  if (registry::Create_key(Config_key, &raw) != registry::ERROR_SUCCESS) {
+    utils_pkg::Windows_error("Registre_pkg.Set_String: RegCreateKeyEx '" + name + "':'" + text +
+                             "'");
+    return;
+  }
+  registry::Unique_key key(raw);
+  Write_str(key.get(), name, text);
+}
+
+void Store_config() {
+  registry::Key* raw = nullptr;
+  if (registry::Create_key(Config_key, &raw) != registry::ERROR_SUCCESS) {
+    // Going on with no key makes the first write below fail with Reg_error.
+    utils_pkg::Windows_error("Registre_pkg.Store_config: RegCreateKeyEx");
+  }
+  registry::Unique_key key(raw);
+  const common_types::Settings_t& settings = common_types::Settings;
+  Write_int(key.get(), "MicroNum", static_cast<int32_t>(settings.Wave_in_device));
+  Write_str(key.get(), "MicroStr", settings.Wave_in_device_name);
+  Write_int(key.get(), "MidiNum", static_cast<int32_t>(settings.Midi_out_device));
+  Write_str(key.get(), "MidiStr", settings.Midi_out_device_name);
+  Write_int(key.get(), "Freq", settings.Sampling_frequency);
+  if (debug_pkg::Debug_active(CONFIG_CATEGORY)) {
+    logfile::Put_separator();
+    Put_device("Microphone:", settings.Wave_in_device, settings.Wave_in_device_name);
+    Put_device("Midi:", settings.Midi_out_device, settings.Midi_out_device_name);
+    logfile::Put_text("Store_config: OK");
+    logfile::End_line();
+    logfile::Put_separator();
+  }
+}
+
+bool Read_config() {
+  const bool trace = debug_pkg::Debug_active(CONFIG_CATEGORY);
+  registry::Key* raw = nullptr;
+  if (registry::Open_key(Config_key, registry::Access::READ, &raw) != registry::ERROR_SUCCESS) {
+    if (trace) {
+      logfile::Put_text("Pas de clé de registre!");
+      logfile::End_line();
+    }
+    return false;
+  }
+  registry::Unique_key key(raw);
+  common_types::Settings_t& settings = common_types::Settings;
+  try {
+    if (trace) {
+      logfile::Put_separator();
+      logfile::Put_text("Read_config:");
+      logfile::End_line();
+    }
+    settings.Wave_in_device = Device_number(key.get(), "MicroNum");
+    settings.Wave_in_device_name = Read_str(key.get(), "MicroStr");
+    if (trace) {
+      Put_device("Microphone:", settings.Wave_in_device, settings.Wave_in_device_name);
+    }
+    settings.Sampling_frequency = Read_int(key.get(), "Freq");
+    if (trace) {
+      logfile::Put_text("Fs:");
+      logfile::Put_integer(settings.Sampling_frequency);
+      logfile::End_line();
+    }
+    settings.Midi_out_device = Device_number(key.get(), "MidiNum");
+    settings.Midi_out_device_name = Read_str(key.get(), "MidiStr");
+    if (trace) {
+      Put_device("Midi:", settings.Midi_out_device, settings.Midi_out_device_name);
+      logfile::Put_separator();
+    }
+    return true;
+  } catch (const Reg_error&) {
+    if (trace) {
+      logfile::Log_line("Config invalide");
+      logfile::Put_separator();
+    }
+    return false;
+  }
+}
+
+}  // namespace registre_pkg
