@@ -246,8 +246,9 @@ bool Stretch_blt(Dc* dst, int32_t x, int32_t y, int32_t width, int32_t height, D
 // Texts.
 
 // Decodes an 8-bit text into code points: valid UTF-8 sequences as UTF-8, any
-// other byte as Windows-1252. False (with the decoded prefix in *out) at a byte
-// that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+// other byte as Windows-1252. False when a byte is one that Windows-1252 leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D); *out then still holds the whole text,
+// such a byte as the control code of the same number.
 bool Decode_text(std::string_view text, std::u32string* out);
 // The same into UTF-16 units (surrogate pairs above U+FFFF).
 bool To_utf16(std::string_view text, std::u16string* out);
