@@ -1,0 +1,235 @@
+// Reads every real file of the shared corpus and compares what the reader keeps
+// with an independent parser's dump of the same file. Where our reader's own rules
+// keep something different, the rule is applied to the dump (see Expected_song)
+// rather than skipping the file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "json_lite.h"
+#include "midi/midifile_pkg.h"
+#include "smf_builder.h"
+
+namespace {
+
+using namespace midifile_pkg;
+
+const std::string CORPUS = VOKAR_SOURCE_DIR "/../shared/corpus/midi";
+
+// Files the other parser accepts and ours refuses, with the reason our rules give.
+// Each reason is checked against the dump: the file must contain that event.
+const std::map<std::string, std::string> REFUSED_BY_RULE = {
+    // Meta type 0x09 (device name) is not one our reader knows: the file is invalid.
+    {"freedoom1-D_VICTOR.mid", "device_name"},
+};
+
+struct Expected_track {
+  std::vector<Event> events;
+  std::optional<std::string> name;
+  std::optional<std::string> instrument_name;
+  uint8_t first_program = 0;
+};
+
+struct Expected_song {
+  int32_t division = 0;
+  std::vector<Expected_track> tracks;
+  std::vector<Event> tempo_list;
+  std::vector<Event> signature_list;
+};
+
+// The same rule as the reader's song-wide lists: a later tick appends, any other
+// overwrites the last entry.
+Event& List_entry(std::vector<Event>& list, int32_t tick) {
+  if (list.empty() || list.back().tick < tick) {
+    list.emplace_back();
+  }
+  list.back() = Event{};
+  list.back().tick = tick;
+  return list.back();
+}
+
+// What our reader should keep of the dump. The differences, each a rule of ours:
+//  1. events after a track's end of track are not part of it;
+//  2. a note-on of velocity 0 is stored as a note-off;
+//  3. tempo and time-signature events go to song-wide lists (rule above);
+//  4. track and instrument names become the track's (last) name, not events;
+//  5. only channel events, text, lyric and end of track are stored in tracks:
+//     sysex, copyright, marker, cue, key signature, SMPTE offset, channel prefix,
+//     port, sequence number and sequencer-specific events are skipped;
+//  6. an SMPTE division is kept as 0.
+Expected_song Expected_from(const json_lite::Value& dump) {
+  Expected_song out;
+  const auto& header = dump["header"];
+  out.division = header["smpte"].type == json_lite::Value::NUL
+                     ? static_cast<int32_t>(header["ticks_per_beat"].Int())
+                     : 0;
+  for (const auto& track : dump["tracks"].array) {
+    Expected_track& t = out.tracks.emplace_back();
+    for (const auto& item : track.array) {
+      auto tick = static_cast<int32_t>(item[0].Int());
+      const std::string& type = item[1].string;
+      auto channel_event = [&](Event_Kind kind) -> Event& {
+        Event& ev = t.events.emplace_back();
+        ev.event_class = CHANNEL_EVENT;
+        ev.kind = kind;
+        ev.tick = tick;
+        ev.channel = static_cast<uint8_t>(item[2].Int());
+        return ev;
+      };
+      if (type == "note_on" || type == "note_off" || type == "polytouch" ||
+          type == "control_change") {
+        Event_Kind kind = type == "note_on"     ? NOTE_ON
+                          : type == "note_off"  ? NOTE_OFF
+                          : type == "polytouch" ? NOTE_AFTERTOUCH
+                                                : CONTROLLER;
+        if (kind == NOTE_ON && item[4].Int() == 0) {
+          kind = NOTE_OFF;
+        }
+        Event& ev = channel_event(kind);
+        ev.data1 = static_cast<uint8_t>(item[3].Int());
+        ev.data2 = static_cast<uint8_t>(item[4].Int());
+      } else if (type == "program_change" || type == "aftertouch") {
+        Event& ev = channel_event(type == "aftertouch" ? CHANNEL_AFTERTOUCH : PROGRAM_CHANGE);
+        ev.data1 = static_cast<uint8_t>(item[3].Int());
+        if (type == "program_change" && t.first_program == 0) {
+          t.first_program = ev.data1;
+        }
+      } else if (type == "pitchwheel") {
+        channel_event(PITCH_BEND).bend = static_cast<int32_t>(item[3].Int());
+      } else if (type == "text" || type == "lyrics") {
+        Event& ev = t.events.emplace_back();
+        ev.event_class = META_EVENT;
+        ev.kind = type == "text" ? META_TEXT : META_LYRICS;
+        ev.tick = tick;
+        ev.text = item[2].Latin1_bytes();
+      } else if (type == "track_name") {
+        t.name = item[2].Latin1_bytes();
+      } else if (type == "instrument_name") {
+        t.instrument_name = item[2].Latin1_bytes();
+      } else if (type == "set_tempo") {
+        List_entry(out.tempo_list, tick).tempo = static_cast<int32_t>(item[2].Int());
+      } else if (type == "time_signature") {
+        Event& ev = List_entry(out.signature_list, tick);
+        ev.numerator = static_cast<uint8_t>(item[2].Int());
+        ev.denominator_exponent = static_cast<uint8_t>(item[3].Int());
+        ev.clocks_per_click = static_cast<uint8_t>(item[4].Int());
+        ev.notes_32_per_quarter = static_cast<uint8_t>(item[5].Int());
+      } else if (type == "end_of_track") {
+        Event& ev = t.events.emplace_back();
+        ev.event_class = META_EVENT;
+        ev.kind = META_END_OF_TRACK;
+        ev.tick = tick;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::string Image(const Event& ev) {
+  std::ostringstream out;
+  out << ev.tick << " " << EVENT_KIND_NAMES[ev.kind];
+  if (ev.event_class == CHANNEL_EVENT) {
+    out << " ch" << int{ev.channel} << " " << int{ev.data1} << " " << int{ev.data2} << " bend "
+        << ev.bend;
+  } else {
+    out << " \"" << ev.text << "\"";
+  }
+  return out.str();
+}
+
+std::vector<std::string> Images(const std::vector<Event>& events) {
+  std::vector<std::string> out;
+  for (const Event& ev : events) {
+    out.push_back(Image(ev));
+  }
+  return out;
+}
+
+std::vector<std::string> List_images(const std::vector<Event>& list) {
+  std::vector<std::string> out;
+  for (const Event& ev : list) {
+    std::ostringstream s;
+    s << ev.tick << " " << ev.tempo << " " << int{ev.numerator} << "/"
+      << int{ev.denominator_exponent} << " " << int{ev.clocks_per_click} << " "
+      << int{ev.notes_32_per_quarter};
+    out.push_back(s.str());
+  }
+  return out;
+}
+
+std::vector<std::string> Corpus_files() {
+  std::vector<std::string> files;
+  std::ifstream manifest(CORPUS + "/MANIFEST.tsv");
+  std::string line;
+  std::getline(manifest, line);  // column names
+  while (std::getline(manifest, line)) {
+    files.push_back(line.substr(0, line.find('\t')));
+  }
+  return files;
+}
+
+bool Dump_has(const json_lite::Value& dump, const std::string& type) {
+  for (const auto& track : dump["tracks"].array) {
+    for (const auto& item : track.array) {
+      if (item[1].string == type) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TEST(MidiCorpus, EveryFileReadsAsTheDumpSaysOrEndsInANamedError) {
+  if (!std::filesystem::exists(CORPUS + "/MANIFEST.tsv")) {
+    GTEST_SKIP() << "no corpus at " << CORPUS;
+  }
+  std::vector<std::string> files = Corpus_files();
+  ASSERT_FALSE(files.empty());
+  int compared = 0;
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    const std::string path = CORPUS + "/" + name;
+    json_lite::Value dump = json_lite::Parse(smf::Read_text_file(path + ".json"));
+    std::unique_ptr<Song> song;
+    std::string error;
+    try {
+      song = Read_midi_file(path);
+    } catch (const named_error::Named_error& e) {
+      error = e.Full_name();
+    }
+    if (dump["rejected"].boolean) {
+      EXPECT_TRUE(error == "MIDIFILE_PKG.NOT_MIDI_FILE" || error == "MIDIFILE_PKG.INVALID_MIDI")
+          << "refused by the other parser, read by ours";
+      continue;
+    }
+    if (auto refused = REFUSED_BY_RULE.find(name); refused != REFUSED_BY_RULE.end()) {
+      EXPECT_TRUE(Dump_has(dump, refused->second)) << refused->second;
+      EXPECT_EQ(error, "MIDIFILE_PKG.INVALID_MIDI");
+      continue;
+    }
+    ASSERT_EQ(error, "");
+    Expected_song expected = Expected_from(dump);
+    EXPECT_EQ(song->division, expected.division);
+    EXPECT_EQ(song->track_count, dump["header"]["ntracks"].Int());
+    ASSERT_EQ(song->tracks.size(), expected.tracks.size());
+    for (size_t i = 0; i < expected.tracks.size(); ++i) {
+      SCOPED_TRACE("track " + std::to_string(i + 1));
+      const Track& ours = song->tracks[i];
+      const Expected_track& theirs = expected.tracks[i];
+      EXPECT_EQ(ours.name, theirs.name);
+      EXPECT_EQ(ours.instrument_name, theirs.instrument_name);
+      EXPECT_EQ(ours.first_program, theirs.first_program);
+      EXPECT_EQ(Images(ours.events), Images(theirs.events));
+    }
+    EXPECT_EQ(List_images(song->tempo_list), List_images(expected.tempo_list));
+    EXPECT_EQ(List_images(song->signature_list), List_images(expected.signature_list));
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
+
+}  // namespace
