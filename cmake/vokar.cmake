@@ -29,6 +29,7 @@ function(vokar_add_test name)
   set(labels unit)
   if(T_THREADED)
     list(APPEND labels threaded)
+    set_property(GLOBAL APPEND PROPERTY VOKAR_THREADED_TESTS ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
