@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -81,7 +82,7 @@ TEST(Settings_file_format, ParsesValidLinesAndDropsDamagedOnes) {
        HEADER + "Skin\tstr\told\nSkin\tstr\tnew\n",
        {{"Skin", Str("new")}},
        true},
-      {"CR LF and blank lines", HEADER + "\nA\tint\t7\r\n\r\n", {{"A", Int(7)}}, true},
+      {"CR LF and blank lines", "vokar-settings 1\r\n\nA\tint\t7\r\n\r\n", {{"A", Int(7)}}, true},
       {"no header", "Exedir\tstr\t/x\n", {}, false},
       {"other version", "vokar-settings 2\nExedir\tstr\t/x\n", {}, false},
       {"cut inside the header", "vokar-sett", {}, false},
@@ -374,6 +375,24 @@ TEST_F(Settings_store, DamagedUserFileReadsAsAbsentValues) {
     EXPECT_TRUE(registry::Parse(Read_file(User_path()), &values));
     EXPECT_EQ(values, (Values{{"Skin", Str("s")}}));
   }
+}
+
+TEST_F(Settings_store, WritesRemoveOrphanedTemporaryFiles) {
+  fs::create_directories(config_dir_);
+  const std::string orphan = config_dir_ + "/.settings.AbC123";
+  const std::string recent = config_dir_ + "/.settings.XyZ789";
+  const std::string other = config_dir_ + "/.settings.old";
+  for (const auto& path : {orphan, recent, other}) {
+    Write_file(path, "partial");
+  }
+  auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(orphan, an_hour_ago);
+  fs::last_write_time(other, an_hour_ago);
+  auto key = Create();
+  ASSERT_EQ(Set_int(key.get(), "Freq", 44100), registry::ERROR_SUCCESS);
+  EXPECT_FALSE(fs::exists(orphan));
+  EXPECT_TRUE(fs::exists(recent)) << "may belong to a writer at work";
+  EXPECT_TRUE(fs::exists(other)) << "not a name the store makes";
 }
 
 TEST_F(Settings_store, BuildTreeDefaultsGiveTheDataFolder) {

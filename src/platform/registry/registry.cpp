@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,8 @@ namespace registry {
 namespace {
 
 constexpr std::string_view HEADER = "vokar-settings 1\n";
+constexpr std::string_view CRLF_HEADER = "vokar-settings 1\r\n";
+constexpr const char* TEMP_PREFIX = ".settings.";
 constexpr std::string_view STR_TYPE = "str";
 constexpr std::string_view INT_TYPE = "int";
 
@@ -160,6 +163,27 @@ int32_t Check_writable(const std::string& folder) {
   return ERROR_SUCCESS;
 }
 
+// A writer killed between creating its temporary file and renaming it leaves the
+// file behind. Any such file older than a minute is an orphan (a live writer
+// needs milliseconds), so it is removed after each successful write.
+void Remove_stale_temporaries(const std::string& folder) {
+  constexpr std::string_view PREFIX = TEMP_PREFIX;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.size() != PREFIX.size() + 6 || !name.starts_with(PREFIX)) {
+      continue;
+    }
+    std::error_code time_ec;
+    auto written = it->last_write_time(time_ec);
+    if (!time_ec && now - written > std::chrono::minutes(1)) {
+      std::filesystem::remove(it->path(), time_ec);
+    }
+  }
+}
+
 // Replaces path with bytes so that, whatever happens, path holds either its old
 // content or the new one: the new content goes to a temporary file of the same
 // folder, reaches the disk (fsync), then takes the name in one rename, and the
@@ -169,7 +193,7 @@ int32_t Replace_file(const std::string& path, std::string_view bytes) {
   if (int32_t rc = Prepare_folder(folder); rc != ERROR_SUCCESS) {
     return rc;
   }
-  std::string temp = folder + "/.settings.XXXXXX";
+  std::string temp = folder + "/" + TEMP_PREFIX + "XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
@@ -199,6 +223,7 @@ int32_t Replace_file(const std::string& path, std::string_view bytes) {
     ::fsync(dir);
     ::close(dir);
   }
+  Remove_stale_temporaries(folder);
   return ERROR_SUCCESS;
 }
 
@@ -311,10 +336,17 @@ bool Parse_line(std::string_view line, std::string* name, Value* value) {
 
 bool Parse(std::string_view bytes, Values* values) {
   values->clear();
-  if (bytes.size() > MAX_FILE_SIZE || !bytes.starts_with(HEADER)) {
+  if (bytes.size() > MAX_FILE_SIZE) {
     return false;
   }
-  bytes.remove_prefix(HEADER.size());
+  // An editor may have saved the file with CR LF line ends.
+  if (bytes.starts_with(HEADER)) {
+    bytes.remove_prefix(HEADER.size());
+  } else if (bytes.starts_with(CRLF_HEADER)) {
+    bytes.remove_prefix(CRLF_HEADER.size());
+  } else {
+    return false;
+  }
   bool all_valid = true;
   std::string name;
   Value value;
@@ -326,7 +358,6 @@ bool Parse(std::string_view bytes, Values* values) {
     }
     std::string_view line = bytes.substr(0, end);
     bytes.remove_prefix(end + 1);
-    // Tolerate a file saved by an editor with CR LF line ends.
     if (line.ends_with('\r')) {
       line.remove_suffix(1);
     }

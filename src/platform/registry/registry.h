@@ -95,7 +95,8 @@ inline constexpr size_t MAX_FILE_SIZE = 1 << 20;
 
 // Parses a whole file. A wrong header or an oversized file yields no value; a bad
 // line (unknown type, bad escape, bad number, missing field, no final LF) is
-// skipped on its own. Of two lines with the same name the later one wins. Returns
+// skipped on its own; blank lines and CR LF line ends are accepted. Of two lines
+// with the same name the later one wins. Returns
 // true when every line was valid.
 bool Parse(std::string_view bytes, Values* values);
 std::string Serialize(const Values& values);
