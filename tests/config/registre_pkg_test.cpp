@@ -290,7 +290,10 @@ TEST_F(Registre_pkg, NamedStringsRoundTrip) {
 TEST_F(Registre_pkg, MissingStringIsEmptyAndLogged) {
   Write_defaults("");
   EXPECT_EQ(registre_pkg::Get_Exedir(), "");
-  EXPECT_NE(Log().find("Windows error: code= 2 in Registre_pkg.Read_str: RegQueryValueEx 'Exedir'"),
+  // The system message after the break says which value and which files.
+  EXPECT_NE(Log().find("Windows error: code= 2 in Registre_pkg.Read_str: RegQueryValueEx 'Exedir'"
+                       "\n\rThe value 'Exedir' is in neither " +
+                       config_dir_ + "/settings nor " + root_ + "/settings.defaults\n"),
             std::string::npos);
 }
 
