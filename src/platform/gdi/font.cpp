@@ -7,6 +7,7 @@
 #include FT_SYNTHESIS_H
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -77,7 +78,15 @@ bool Resolve(std::string_view face, bool bold, Resolved* out) {
     *out = it->second;
     return true;
   }
-  if (!FcInit())
+  // fontconfig counts its initialisations; one, released at exit, keeps leak
+  // checkers quiet about a configuration that lives for the whole run anyway.
+  static const bool initialised = [] {
+    if (!FcInit())
+      return false;
+    std::atexit([] { FcFini(); });
+    return true;
+  }();
+  if (!initialised)
     return false;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
