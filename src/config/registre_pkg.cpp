@@ -1,7 +1,5 @@
 #include "config/registre_pkg.h"
 
-#include <source_location>
-
 #include "shell/common_types.h"
 #include "shell/utils_pkg.h"
 #include "support/conversions.h"
@@ -18,9 +16,8 @@ constexpr uint32_t STRING_CAPACITY = 1024;
 constexpr std::string_view CONFIG_CATEGORY = "config";
 
 // Reg_error's message: where it was raised.
-std::string Place(std::source_location here = std::source_location::current()) {
-  return "registre_pkg:" + std::to_string(here.line());
-}
+// (__builtin_LINE: Clang 14's library has no std::source_location yet.)
+std::string Place(int line = __builtin_LINE()) { return "registre_pkg:" + std::to_string(line); }
 
 // A query that failed only because a value of another type did not fit the
 // buffer is a type mismatch, not a read failure: it is reported as such.
