@@ -144,16 +144,13 @@ void Init() {
   measure_ring.Init();
 }
 
-void Add_sung_point(int32_t time, int16_t pitch, int16_t level) {
-  const int16_t median = stat_pkg::Median_13(pitch);
+Sung_point Add_sung_point(int32_t time, int16_t pitch, int16_t level) {
+  const Sung_point stored{time, stat_pkg::Median_13(pitch), level};
   std::lock_guard lock(sung_ring.mutex);
-  if (!sung_ring.Ready()) {
-    return;
+  if (sung_ring.Ready()) {
+    sung_ring.Append() = stored;
   }
-  Sung_point& point = sung_ring.Append();
-  point.time = time;
-  point.pitch = median;
-  point.level = level;
+  return stored;
 }
 
 void Add_played_note(int32_t start, int32_t end, int16_t pitch) {

@@ -58,8 +58,9 @@ struct Range {
 // before the timer thread exists; calling it again starts over.
 void Init();
 
-// Passes pitch through stat_pkg::Median_13 and stores the median. UI thread.
-void Add_sung_point(int32_t time, int16_t pitch, int16_t level);
+// Passes pitch through stat_pkg::Median_13 and stores the median; returns the
+// stored point. UI thread.
+Sung_point Add_sung_point(int32_t time, int16_t pitch, int16_t level);
 // Timer thread (the player's tick).
 void Add_played_note(int32_t start, int32_t end, int16_t pitch);
 void Add_played_measure(int32_t start, int32_t end, int32_t song_time, int16_t number);

@@ -1,0 +1,141 @@
+#include "audio/wavefile_pkg.h"
+
+#include <cstring>
+
+#include "shell/common_types.h"
+#include "shell/intl_en.h"
+#include "shell/utils_pkg.h"
+#include "support/byte_io.h"
+
+namespace wavefile_pkg {
+
+namespace {
+
+byte_io::File* file = nullptr;
+std::string file_name;
+int32_t bytes_written = 0;
+bool file_open = false;
+int32_t recording_fs = 44100;
+int32_t next_rewrite = 0;  // bytes_written at which the header is rewritten next
+
+void Put_u32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    at[i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+}
+
+void Put_u16(uint8_t* at, uint16_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+int32_t Rewrite_interval() {
+  return HEADER_REWRITE_SECONDS * recording_fs * 2;
+}
+
+// Brings the header up to date and returns to the end of the file.
+void Rewrite_header() {
+  byte_io::Seek(file, 0);
+  Write_wave_header(file, bytes_written, recording_fs);
+  byte_io::Seek(file, byte_io::Size(file));
+  byte_io::Flush(file);
+}
+
+}  // namespace
+
+std::array<uint8_t, WAVE_HEADER_SIZE> Wave_header(int32_t data_size, int32_t fs) {
+  std::array<uint8_t, WAVE_HEADER_SIZE> h{};
+  std::memcpy(&h[0], "RIFF", 4);
+  Put_u32(&h[4], static_cast<uint32_t>(data_size) + 36);
+  std::memcpy(&h[8], "WAVE", 4);
+  std::memcpy(&h[12], "fmt ", 4);
+  Put_u32(&h[16], 16);
+  Put_u16(&h[20], 1);  // PCM
+  Put_u16(&h[22], 1);  // mono
+  Put_u32(&h[24], static_cast<uint32_t>(fs));
+  Put_u32(&h[28], static_cast<uint32_t>(fs) * 2);
+  Put_u16(&h[32], 2);
+  Put_u16(&h[34], 16);
+  std::memcpy(&h[36], "data", 4);
+  Put_u32(&h[40], static_cast<uint32_t>(data_size));
+  return h;
+}
+
+void Write_wave_header(byte_io::File* target, int32_t data_size, int32_t fs) {
+  const auto header = Wave_header(data_size, fs);
+  byte_io::Write_bytes(target, header.data(), header.size());
+}
+
+bool Start_recording(const std::string& name) {
+  Termine_sauvegarde();
+  file_name = name + ".wav";
+  recording_fs = common_types::Settings.Sampling_frequency;
+  try {
+    file = byte_io::Create_file(file_name);
+    Write_wave_header(file, 0, recording_fs);
+  } catch (const std::exception&) {
+    byte_io::Close_file(file);
+    file = nullptr;
+    file_open = false;
+    const std::string br = intl_en::LINE_BREAK;
+    utils_pkg::Message_box(intl_en::CAPTION_ERROR, "\"" + file_name + "\":" + br + br +
+                                                       intl_en::Get().Unable_to_create_file);
+    return false;
+  }
+  bytes_written = 0;
+  next_rewrite = Rewrite_interval();
+  file_open = true;
+  return true;
+}
+
+void Save_wave_file(const void* data, int32_t bytes) {
+  if (!file_open || bytes <= 0) {
+    return;
+  }
+  try {
+    byte_io::Write_bytes(file, data, static_cast<size_t>(bytes));
+  } catch (const std::exception&) {
+    utils_pkg::Windows_error("Save_wave_file: WriteFile");
+  }
+  bytes_written += bytes;
+  if (bytes_written >= next_rewrite) {
+    next_rewrite = bytes_written + Rewrite_interval();
+    try {
+      Rewrite_header();
+    } catch (const std::exception&) {
+      utils_pkg::Windows_error("Save_wave_file: WriteFile");
+    }
+  }
+}
+
+void Termine_sauvegarde() {
+  if (!file_open) {
+    return;
+  }
+  file_open = false;
+  // The handle is still open for writing, so the final header goes through it
+  // rather than through a second open of the same name.
+  try {
+    byte_io::Seek(file, 0);
+    Write_wave_header(file, bytes_written, recording_fs);
+    byte_io::Flush(file);
+  } catch (const std::exception&) {
+    utils_pkg::Windows_error("Termine_sauvegarde: CreateFile");
+  }
+  byte_io::Close_file(file);
+  file = nullptr;
+}
+
+bool Is_recording() {
+  return file_open;
+}
+
+const std::string& File_name() {
+  return file_name;
+}
+
+int32_t Bytes_written() {
+  return bytes_written;
+}
+
+}  // namespace wavefile_pkg

@@ -1,0 +1,42 @@
+// Recording of the raw captured signal to a WAVE file: 16-bit mono PCM at the
+// current sampling frequency behind the standard 44-byte RIFF header.
+//
+// While a recording is open its header sizes are rewritten every
+// HEADER_REWRITE_SECONDS of audio (then writing goes on at the end), so that a
+// crash or a power cut leaves a playable file at most that much short. UI thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace byte_io {
+struct File;
+}
+
+namespace wavefile_pkg {
+
+inline constexpr int32_t WAVE_HEADER_SIZE = 44;
+inline constexpr int32_t HEADER_REWRITE_SECONDS = 2;
+
+// The 44 header bytes for data_size sample bytes at fs samples per second.
+std::array<uint8_t, WAVE_HEADER_SIZE> Wave_header(int32_t data_size, int32_t fs);
+// Writes them at the file's current position. Throws byte_io::File_error.
+void Write_wave_header(byte_io::File* file, int32_t data_size, int32_t fs);
+
+// Creates name + ".wav" (replacing an existing file) with a provisional header.
+// On failure shows the "Unable to create the file !" box and returns false.
+// A recording still open is finished first.
+bool Start_recording(const std::string& name);
+// Appends bytes; a failed write is logged ("Save_wave_file: WriteFile") and
+// counted anyway.
+void Save_wave_file(const void* data, int32_t bytes);
+// Closes the recording with its final header sizes. Does nothing when none is
+// open, so every way out of the program may call it.
+void Termine_sauvegarde();
+bool Is_recording();
+// The open (or last) recording's file name and sample bytes written.
+const std::string& File_name();
+int32_t Bytes_written();
+
+}  // namespace wavefile_pkg

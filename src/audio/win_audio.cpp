@@ -1,0 +1,178 @@
+#include "audio/win_audio.h"
+
+#include <array>
+#include <vector>
+
+#include "audio/process_pkg.h"
+#include "platform/midi_out/midi_out.h"
+#include "platform/mixer/mixer.h"
+#include "shell/common_types.h"
+#include "shell/intl_en.h"
+#include "shell/utils_pkg.h"
+#include "support/conversions.h"
+#include "support/log.h"
+#include "support/named_error.h"
+
+namespace win_audio {
+
+namespace {
+
+using common_types::Settings;
+using utils_pkg::Check_mm_result;
+
+wave_in::Handle device = 0;
+// Created once and reused by every start; the sample areas are replaced per start.
+std::array<wave_in::Header, BUFFER_COUNT> headers{};
+std::array<std::vector<int16_t>, BUFFER_COUNT> sample_areas;
+
+mixer::Handle mixer_handle = 0;
+uint32_t volume_control = 0;
+bool no_volume_control = true;
+
+std::string Mm_error_text(uint32_t result) {
+  return wave_in::Error_text(result);
+}
+
+}  // namespace
+
+void Install_error_texts() {
+  utils_pkg::Set_mm_error_text(Mm_error_text);
+}
+
+void Start_lecture() {
+  try {
+    Stop_lecture();
+    const int32_t n = Settings.Buffer_size;
+    wave_in::Format format;
+    format.samples_per_sec = static_cast<uint32_t>(Settings.Sampling_frequency);
+    format.avg_bytes_per_sec = 2 * format.samples_per_sec;
+    Check_mm_result(
+        wave_in::Open(&device, Settings.Wave_in_device, format, process_pkg::Data_window()),
+        "Win_Audio.Start_lecture: waveInOpen");
+    for (int32_t i = 0; i < BUFFER_COUNT; ++i) {
+      wave_in::Header& h = headers[static_cast<size_t>(i)];
+      std::vector<int16_t>& area = sample_areas[static_cast<size_t>(i)];
+      area.assign(static_cast<size_t>(n), 0);
+      h = wave_in::Header{};
+      h.data = reinterpret_cast<char*>(area.data());
+      h.buffer_length = static_cast<uint32_t>(n);  // bytes: n / 2 samples per buffer
+      h.user = static_cast<uintptr_t>(i + 1);
+      Check_mm_result(wave_in::Prepare_header(device, &h),
+                      "Win_Audio.Start_lecture: waveInPrepareHeader");
+      Check_mm_result(wave_in::Add_buffer(device, &h), "Win_Audio.Start_lecture: waveInAddBuffer");
+    }
+    Check_mm_result(wave_in::Start(device), "Win_Audio.Start_lecture: waveInStart");
+  } catch (const std::exception& error) {
+    utils_pkg::Fatal_stop(named_error::Describe(error));
+  } catch (...) {
+    utils_pkg::Fatal_stop(named_error::Describe_unknown());
+  }
+}
+
+void Stop_lecture() {
+  if (device == 0) {
+    return;
+  }
+  // Reset gives every queued buffer back; only then may the headers be
+  // unprepared and the device closed. Messages still on their way carry the old
+  // handle, which the data window recognises as closed.
+  wave_in::Stop(device);
+  wave_in::Reset(device);
+  for (wave_in::Header& h : headers) {
+    if (h.flags & wave_in::WHDR_PREPARED) {
+      wave_in::Unprepare_header(device, &h);
+    }
+  }
+  wave_in::Close(device);
+  device = 0;
+}
+
+bool Is_capturing() {
+  return device != 0;
+}
+
+wave_in::Handle Device() {
+  return device;
+}
+
+const wave_in::Header& Buffer_header(int32_t number) {
+  return headers[static_cast<size_t>(number - 1)];
+}
+
+void Open_Mixer() {
+  Close_mixer();
+  Check_mm_result(mixer::Open(&mixer_handle, Settings.Wave_in_device, utils_pkg::Main_window()),
+                  "Win_Audio.Open_Mixer: mixerOpen");
+  mixer::Line line;
+  Check_mm_result(mixer::Get_line_info(mixer_handle, mixer::Component::SRC_MICROPHONE, &line),
+                  "Win_Audio.Open_Mixer: mixerGetLineInfo 1");
+  if (line.controls == 0) {
+    Check_mm_result(mixer::Get_line_info(mixer_handle, mixer::Component::DST_WAVEIN, &line),
+                    "Win_Audio.Open_Mixer: mixerGetLineInfo 2");
+    if (line.controls == 0) {
+      no_volume_control = true;
+      return;
+    }
+  }
+  Check_mm_result(mixer::Get_volume_control(mixer_handle, line.line_id, &volume_control),
+                  "Win_Audio.Open_mixer: mixerGetLineControls");
+  no_volume_control = false;
+}
+
+void Close_mixer() {
+  if (mixer_handle != 0) {
+    mixer::Close(mixer_handle);
+    mixer_handle = 0;
+  }
+  no_volume_control = true;
+}
+
+bool No_volume_control() {
+  return no_volume_control;
+}
+
+uint16_t Get_Micro_Volume() {
+  if (no_volume_control || mixer_handle == 0) {
+    return 0;
+  }
+  uint32_t value = 0;
+  if (mixer::Get_control_value(mixer_handle, volume_control, &value) != 0) {
+    return 0;
+  }
+  return static_cast<uint16_t>(std::min<uint32_t>(value, 65535));
+}
+
+void Set_Micro_Volume(uint16_t value) {
+  if (no_volume_control || mixer_handle == 0) {
+    return;
+  }
+  Check_mm_result(mixer::Set_control_value(mixer_handle, volume_control, value),
+                  "Win_Audio.Set_Micro_Volume");
+}
+
+bool Check_config() {
+  wave_in::Caps caps;
+  const uint32_t result = wave_in::Get_dev_caps(Settings.Wave_in_device, &caps);
+  if (result == wave_in::MMSYSERR_BADDEVICEID) {
+    // The stored microphone is gone: ask again instead of refusing to start.
+    logfile::Log_line("Win_Audio.Check_config: waveInGetDevCaps" +
+                      std::string(intl_en::LINE_BREAK) + wave_in::Error_text(result));
+    return false;
+  }
+  Check_mm_result(result, "Win_Audio.Check_config: waveInGetDevCaps");
+  const std::string name = conversions::C_to_text(caps.product_name, sizeof caps.product_name);
+  if (name != Settings.Wave_in_device_name) {
+    return false;
+  }
+  midi_out::Caps midi_caps;
+  const uint32_t midi_result = midi_out::Get_dev_caps(Settings.Midi_out_device, &midi_caps);
+  if (midi_result != 0) {
+    logfile::Log_line(logfile::Mmsyserr_name(midi_result));
+    utils_pkg::Message_box(intl_en::CAPTION_MIDI, intl_en::NO_MIDI_DEVICE);
+    return true;
+  }
+  Settings.No_midi_device = false;
+  return midi_caps.name == Settings.Midi_out_device_name;
+}
+
+}  // namespace win_audio

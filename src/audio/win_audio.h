@@ -1,0 +1,51 @@
+// Capture from the chosen wave-input device in 16-bit mono at the chosen rate,
+// with a ring of 11 buffers whose completions arrive at the data window; the
+// microphone's volume control; the check of the stored device configuration.
+//
+// Each buffer is declared Buffer_size bytes long, so each completed buffer carries
+// Buffer_size / 2 samples (about 46 ms at every rate). UI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/wave_in/wave_in.h"
+
+namespace win_audio {
+
+inline constexpr int32_t BUFFER_COUNT = 11;
+
+// Opens Settings.Wave_in_device, queues the 11 buffers (fresh zero sample areas)
+// and starts capture. A device still open from a former start is released first.
+// Any error is fatal: logged, the log closed, the "Fatal error !" box shown and
+// the quit message posted.
+void Start_lecture();
+// Stops capture and releases the device (reset, unprepare, close). The sample
+// areas are kept until the next start, so no buffer is freed while a device holds
+// it. Does nothing when capture is not running.
+void Stop_lecture();
+bool Is_capturing();
+wave_in::Handle Device();
+const wave_in::Header& Buffer_header(int32_t number);  // 1..11
+
+// Opens the mixer of Settings.Wave_in_device with the main window as the target
+// of change messages, and finds the volume control: the microphone line's, else
+// the wave-input line's, else none. Errors propagate (Fatal_error).
+void Open_Mixer();
+void Close_mixer();
+bool No_volume_control();
+// 0..65535; 0 without a volume control or when the query fails.
+uint16_t Get_Micro_Volume();
+// Ignored without a volume control; a failure is fatal (Check_mm_result).
+void Set_Micro_Volume(uint16_t value);
+
+// True when the stored microphone name (exact bytes) is the name of the device
+// under the stored number and the MIDI device's name matches too. A stored
+// microphone number with no device behind it gives false (the parameters dialog
+// follows) rather than a fatal error. Without a MIDI device: the "No MIDI device"
+// box, true, No_midi_device unchanged.
+bool Check_config();
+
+// Makes Check_mm_result show the wave-input error texts.
+void Install_error_texts();
+
+}  // namespace win_audio

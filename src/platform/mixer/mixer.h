@@ -1,0 +1,66 @@
+// The microphone mixer: per capture device, a microphone line with one volume
+// control (0..65535).
+//
+// When a PulseAudio or PipeWire server runs and the capture device is one of its
+// sources, the control is that source's volume, and changes made elsewhere (the
+// desktop's mixer) post MM_MIXM_CONTROL_CHANGE (p = mixer handle, q = control
+// identifier) to the window given at open. Otherwise the control is a software
+// input gain that wave_in applies to the samples before delivering them
+// (65535 = samples unchanged).
+//
+// Threads: calls come from the UI thread; change notifications are posted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace window {
+struct Window;
+}
+
+namespace mixer {
+
+inline constexpr uint32_t MMSYSERR_NOERROR = 0;
+inline constexpr uint32_t MMSYSERR_ERROR = 1;
+inline constexpr uint32_t MMSYSERR_BADDEVICEID = 2;
+inline constexpr uint32_t MMSYSERR_INVALHANDLE = 5;
+inline constexpr uint32_t MIXERR_INVALLINE = 1024;
+inline constexpr uint32_t MIXERR_INVALCONTROL = 1025;
+
+using Handle = uint32_t;  // 0 is never valid
+
+enum class Component {
+  SRC_MICROPHONE,  // the microphone source line
+  DST_WAVEIN,      // the wave-input destination line
+};
+
+struct Line {
+  uint32_t line_id = 0;
+  uint32_t controls = 0;  // number of controls on the line
+};
+
+// Opens the mixer of wave-input device number device; changes made elsewhere
+// are posted to callback (may be null).
+uint32_t Open(Handle* handle, uint32_t device, window::Window* callback);
+uint32_t Get_line_info(Handle handle, Component component, Line* line);
+// The line's one volume control (MIXERR_INVALCONTROL when it has none).
+uint32_t Get_volume_control(Handle handle, uint32_t line_id, uint32_t* control_id);
+uint32_t Get_control_value(Handle handle, uint32_t control_id, uint32_t* value);
+uint32_t Set_control_value(Handle handle, uint32_t control_id, uint32_t value);
+uint32_t Close(Handle handle);
+
+// What controls the opened mixer's volume.
+enum class Backend { SOFTWARE_GAIN, SOUND_SERVER };
+Backend Backend_of(Handle handle);
+
+// Tests: how mixers opened from now on present their lines.
+enum class Layout {
+  NORMAL,       // the microphone line carries the volume control
+  WAVEIN_ONLY,  // only the wave-input line has a control
+  NO_CONTROLS,  // no line has a control
+};
+void Set_layout_for_tests(Layout layout);
+// Tests: never use the sound server.
+void Use_software_gain_only(bool only);
+
+}  // namespace mixer

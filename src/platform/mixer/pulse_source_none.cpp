@@ -1,0 +1,10 @@
+// Without libpulse every mixer uses the software gain.
+#include "platform/mixer/pulse_source.h"
+
+namespace pulse_source {
+
+std::unique_ptr<Source> Source::Find(const std::string&, window::Window*) {
+  return nullptr;
+}
+
+}  // namespace pulse_source

@@ -1,0 +1,546 @@
+#include "platform/wave_in/wave_in.h"
+
+#include <SDL.h>
+#include <samplerate.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/window/messages.h"
+#include "platform/window/window.h"
+
+namespace wave_in {
+
+namespace {
+
+constexpr const char* FILE_MICROPHONE_NAME = "File microphone";
+constexpr size_t MAX_DEVICES = 64;
+
+// Samples are taken from the producer in pieces of about 5 ms.
+constexpr auto DELIVERY_PERIOD = std::chrono::milliseconds(5);
+
+// 65535 minus the gain, so that the zero start means samples unchanged.
+std::array<std::atomic<uint32_t>, MAX_DEVICES> attenuations{};
+
+bool Is_supported_rate(uint32_t fs) {
+  return fs == 11025 || fs == 22050 || fs == 44100;
+}
+
+// ---- SDL's capture devices ----
+
+bool Sdl_audio_ready() {
+  static const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  return ready;
+}
+
+int Sdl_capture_count() {
+  if (!Sdl_audio_ready()) {
+    return 0;
+  }
+  return std::max(SDL_GetNumAudioDevices(1), 0);
+}
+
+const char* File_microphone_path() {
+  const char* path = std::getenv("VOKAR_MIC_FILE");
+  return path != nullptr && path[0] != '\0' ? path : nullptr;
+}
+
+// ---- The file microphone's samples: the whole file, mono, at the opened rate. ----
+
+struct File_samples {
+  std::string path;
+  uint32_t fs = 0;
+  std::vector<int16_t> samples;
+};
+
+// Decoding and resampling take a while for long files: keep the last result.
+std::mutex file_cache_mutex;
+std::shared_ptr<const File_samples> file_cache;
+
+std::shared_ptr<const File_samples> Load_file(const std::string& path, uint32_t fs) {
+  std::lock_guard lock(file_cache_mutex);
+  if (file_cache && file_cache->path == path && file_cache->fs == fs) {
+    return file_cache;
+  }
+  SF_INFO info{};
+  SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+  if (sf == nullptr) {
+    return nullptr;
+  }
+  std::vector<float> frames(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+  const sf_count_t read = sf_readf_float(sf, frames.data(), info.frames);
+  sf_close(sf);
+  std::vector<float> mono(static_cast<size_t>(std::max<sf_count_t>(read, 0)));
+  for (size_t i = 0; i < mono.size(); ++i) {
+    float sum = 0;
+    for (int c = 0; c < info.channels; ++c) {
+      sum += frames[i * static_cast<size_t>(info.channels) + static_cast<size_t>(c)];
+    }
+    mono[i] = sum / static_cast<float>(info.channels);
+  }
+  std::vector<float> resampled;
+  if (static_cast<uint32_t>(info.samplerate) == fs || mono.empty()) {
+    resampled = std::move(mono);
+  } else {
+    const double ratio = static_cast<double>(fs) / info.samplerate;
+    resampled.resize(static_cast<size_t>(std::ceil(mono.size() * ratio)) + 16);
+    SRC_DATA data{};
+    data.data_in = mono.data();
+    data.input_frames = static_cast<long>(mono.size());
+    data.data_out = resampled.data();
+    data.output_frames = static_cast<long>(resampled.size());
+    data.src_ratio = ratio;
+    if (src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1) != 0) {
+      return nullptr;
+    }
+    resampled.resize(static_cast<size_t>(data.output_frames_gen));
+  }
+  auto loaded = std::make_shared<File_samples>();
+  loaded->path = path;
+  loaded->fs = fs;
+  loaded->samples.resize(resampled.size());
+  for (size_t i = 0; i < resampled.size(); ++i) {
+    const long v = std::lround(static_cast<double>(resampled[i]) * 32767.0);
+    loaded->samples[i] = static_cast<int16_t>(std::clamp<long>(v, -32768, 32767));
+  }
+  if (loaded->samples.empty()) {
+    return nullptr;
+  }
+  file_cache = loaded;
+  return loaded;
+}
+
+// ---- Hand-off from SDL's audio thread: single producer, single consumer. ----
+
+class Sample_ring {
+ public:
+  explicit Sample_ring(size_t capacity) : buffer_(capacity + 1) {}
+
+  // Producer only. All or nothing: a block that does not fit is dropped whole.
+  void Push(const int16_t* samples, size_t count) {
+    const size_t size = buffer_.size();
+    const size_t write = write_.load(std::memory_order_relaxed);
+    const size_t read = read_.load(std::memory_order_acquire);
+    const size_t free = (read + size - write - 1) % size;
+    if (count > free) {
+      dropped_.fetch_add(count, std::memory_order_relaxed);
+      return;
+    }
+    const size_t first = std::min(count, size - write);
+    std::memcpy(&buffer_[write], samples, first * sizeof(int16_t));
+    std::memcpy(&buffer_[0], samples + first, (count - first) * sizeof(int16_t));
+    write_.store((write + count) % size, std::memory_order_release);
+  }
+
+  // Consumer only.
+  size_t Pop(int16_t* out, size_t capacity) {
+    const size_t size = buffer_.size();
+    const size_t read = read_.load(std::memory_order_relaxed);
+    const size_t write = write_.load(std::memory_order_acquire);
+    const size_t available = (write + size - read) % size;
+    const size_t count = std::min(available, capacity);
+    const size_t first = std::min(count, size - read);
+    std::memcpy(out, &buffer_[read], first * sizeof(int16_t));
+    std::memcpy(out + first, &buffer_[0], (count - first) * sizeof(int16_t));
+    read_.store((read + count) % size, std::memory_order_release);
+    return count;
+  }
+
+  uint64_t Dropped() const { return dropped_.load(std::memory_order_relaxed); }
+
+ private:
+  std::vector<int16_t> buffer_;
+  std::atomic<size_t> write_{0};
+  std::atomic<size_t> read_{0};
+  std::atomic<uint64_t> dropped_{0};
+};
+
+// ---- Devices ----
+
+struct Device {
+  Handle handle = 0;
+  uint32_t number = 0;
+  uint32_t fs = 44100;
+  window::Window* notify = nullptr;
+
+  // Queued headers, oldest first; the front one is being filled.
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Header*> queue;
+  bool started = false;
+  bool quit = false;
+  uint64_t dropped = 0;
+
+  // Source: an SDL capture device, or the file.
+  SDL_AudioDeviceID sdl = 0;
+  std::unique_ptr<Sample_ring> ring;
+  std::shared_ptr<const File_samples> file;
+  size_t file_position = 0;
+  std::chrono::steady_clock::time_point started_at;
+  uint64_t produced = 0;  // file samples delivered since the start
+
+  std::vector<int16_t> scratch;
+  std::thread thread;
+};
+
+std::mutex devices_mutex;
+std::map<Handle, std::unique_ptr<Device>> devices;
+Handle next_handle = 1;
+
+Device* Find(Handle handle) {
+  std::lock_guard lock(devices_mutex);
+  auto it = devices.find(handle);
+  return it == devices.end() ? nullptr : it->second.get();
+}
+
+// Gives the front header back to the application. Caller holds device.mutex.
+void Complete_front(Device& d) {
+  Header* h = d.queue.front();
+  d.queue.pop_front();
+  h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
+  window::Post_message(d.notify, messages::MM_WIM_DATA, d.handle, reinterpret_cast<intptr_t>(h));
+}
+
+// Fills queued headers with count samples; what finds no queued header is
+// dropped. Caller holds device.mutex.
+void Deliver(Device& d, int16_t* samples, size_t count) {
+  const uint32_t gain = Software_gain(d.number);
+  if (gain != 65535) {
+    const double factor = gain / 65535.0;
+    for (size_t i = 0; i < count; ++i) {
+      samples[i] = static_cast<int16_t>(std::lround(samples[i] * factor));
+    }
+  }
+  size_t at = 0;
+  while (at < count) {
+    if (d.queue.empty()) {
+      d.dropped += count - at;
+      return;
+    }
+    Header* h = d.queue.front();
+    const size_t space = (h->buffer_length - h->bytes_recorded) / 2;
+    const size_t take = std::min(space, count - at);
+    std::memcpy(h->data + h->bytes_recorded, samples + at, take * sizeof(int16_t));
+    h->bytes_recorded += static_cast<uint32_t>(take * sizeof(int16_t));
+    at += take;
+    if ((h->buffer_length - h->bytes_recorded) < 2) {
+      Complete_front(d);
+    }
+  }
+}
+
+void Run_delivery(Device* d) {
+  std::unique_lock lock(d->mutex);
+  while (!d->quit) {
+    d->wake.wait_for(lock, DELIVERY_PERIOD);
+    if (d->quit) {
+      break;
+    }
+    if (!d->started) {
+      continue;
+    }
+    if (d->ring) {
+      for (;;) {
+        const size_t count = d->ring->Pop(d->scratch.data(), d->scratch.size());
+        if (count == 0) {
+          break;
+        }
+        Deliver(*d, d->scratch.data(), count);
+      }
+    } else if (d->file) {
+      // Real time: as many samples as the clock says since the start.
+      const auto elapsed = std::chrono::steady_clock::now() - d->started_at;
+      const uint64_t due =
+          static_cast<uint64_t>(std::chrono::duration<double>(elapsed).count() * d->fs);
+      while (d->produced < due) {
+        const std::vector<int16_t>& source = d->file->samples;
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(
+            {due - d->produced, d->scratch.size(), source.size() - d->file_position}));
+        std::memcpy(d->scratch.data(), source.data() + d->file_position, count * sizeof(int16_t));
+        d->file_position = (d->file_position + count) % source.size();
+        d->produced += count;
+        Deliver(*d, d->scratch.data(), count);
+      }
+    }
+  }
+}
+
+void Sdl_callback(void* user, Uint8* stream, int length) {
+  static_cast<Sample_ring*>(user)->Push(reinterpret_cast<const int16_t*>(stream),
+                                        static_cast<size_t>(length) / sizeof(int16_t));
+}
+
+}  // namespace
+
+std::string Error_text(uint32_t result) {
+  switch (result) {
+    case MMSYSERR_NOERROR:
+      return "The audio input call succeeded.";
+    case MMSYSERR_ERROR:
+      return "Unspecified error in the audio input.";
+    case MMSYSERR_BADDEVICEID:
+      return "The audio input device number is out of range.";
+    case MMSYSERR_ALLOCATED:
+      return "The audio input device is already in use.";
+    case MMSYSERR_INVALHANDLE:
+      return "The audio input handle is not valid.";
+    case MMSYSERR_NODRIVER:
+      return "The audio input device cannot be started.";
+    case MMSYSERR_NOMEM:
+      return "Not enough memory for the audio input.";
+    case MMSYSERR_INVALFLAG:
+      return "An invalid flag was given to the audio input.";
+    case MMSYSERR_INVALPARAM:
+      return "An invalid parameter was given to the audio input.";
+    case WAVERR_BADFORMAT:
+      return "The audio format is not supported by the input device.";
+    case WAVERR_STILLPLAYING:
+      return "The input device still holds queued buffers.";
+    case WAVERR_UNPREPARED:
+      return "The buffer header was not prepared.";
+    default:
+      return "Unknown audio input error " + std::to_string(result) + ".";
+  }
+}
+
+uint32_t Get_num_devs() {
+  return static_cast<uint32_t>(Sdl_capture_count()) + (File_microphone_path() ? 1u : 0u);
+}
+
+uint32_t Get_dev_caps(uint32_t device, Caps* caps) {
+  if (caps == nullptr) {
+    return MMSYSERR_INVALPARAM;
+  }
+  const uint32_t sdl_count = static_cast<uint32_t>(Sdl_capture_count());
+  std::string name;
+  if (device < sdl_count) {
+    const char* sdl_name = SDL_GetAudioDeviceName(static_cast<int>(device), 1);
+    name = sdl_name ? sdl_name : "";
+  } else if (device == sdl_count && File_microphone_path()) {
+    name = FILE_MICROPHONE_NAME;
+  } else {
+    return MMSYSERR_BADDEVICEID;
+  }
+  *caps = Caps{};
+  std::memcpy(caps->product_name, name.data(),
+              std::min(name.size(), sizeof caps->product_name - 1));
+  // SDL converts to whatever the program asks for; the file is resampled.
+  caps->formats = WAVE_FORMAT_1M16 | WAVE_FORMAT_2M16 | WAVE_FORMAT_4M16;
+  caps->channels = 1;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t Open(Handle* handle, uint32_t number, const Format& format, window::Window* notify) {
+  if (handle == nullptr) {
+    return MMSYSERR_INVALPARAM;
+  }
+  *handle = 0;
+  if (format.format_tag != WAVE_FORMAT_PCM || format.channels != 1 ||
+      format.bits_per_sample != 16 || format.block_align != 2 ||
+      !Is_supported_rate(format.samples_per_sec)) {
+    return WAVERR_BADFORMAT;
+  }
+  const uint32_t sdl_count = static_cast<uint32_t>(Sdl_capture_count());
+  const bool is_file = number == sdl_count && File_microphone_path() != nullptr;
+  if (number >= sdl_count && !is_file) {
+    return MMSYSERR_BADDEVICEID;
+  }
+  {
+    std::lock_guard lock(devices_mutex);
+    for (const auto& [h, d] : devices) {
+      if (d->number == number) {
+        return MMSYSERR_ALLOCATED;
+      }
+    }
+  }
+  auto d = std::make_unique<Device>();
+  d->number = number;
+  d->fs = format.samples_per_sec;
+  d->notify = notify;
+  d->scratch.resize(d->fs / 50);
+  if (is_file) {
+    d->file = Load_file(File_microphone_path(), d->fs);
+    if (!d->file) {
+      return MMSYSERR_NODRIVER;
+    }
+  } else {
+    d->ring = std::make_unique<Sample_ring>(d->fs);  // one second of slack
+    SDL_AudioSpec wanted{};
+    wanted.freq = static_cast<int>(d->fs);
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 512;
+    wanted.callback = Sdl_callback;
+    wanted.userdata = d->ring.get();
+    SDL_AudioSpec obtained{};
+    const char* name = SDL_GetAudioDeviceName(static_cast<int>(number), 1);
+    d->sdl = SDL_OpenAudioDevice(name, 1, &wanted, &obtained, 0);
+    if (d->sdl == 0) {
+      return MMSYSERR_NODRIVER;
+    }
+  }
+  Device* raw = d.get();
+  {
+    std::lock_guard lock(devices_mutex);
+    raw->handle = next_handle++;
+    devices[raw->handle] = std::move(d);
+  }
+  raw->thread = std::thread(Run_delivery, raw);
+  *handle = raw->handle;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t Prepare_header(Handle handle, Header* header) {
+  Device* d = Find(handle);
+  if (d == nullptr) {
+    return MMSYSERR_INVALHANDLE;
+  }
+  if (header == nullptr || header->data == nullptr || header->buffer_length < 2) {
+    return MMSYSERR_INVALPARAM;
+  }
+  std::lock_guard lock(d->mutex);
+  header->flags |= WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t Unprepare_header(Handle handle, Header* header) {
+  Device* d = Find(handle);
+  if (d == nullptr) {
+    return MMSYSERR_INVALHANDLE;
+  }
+  std::lock_guard lock(d->mutex);
+  if (header->flags & WHDR_INQUEUE) {
+    return WAVERR_STILLPLAYING;
+  }
+  header->flags &= ~WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t Add_buffer(Handle handle, Header* header) {
+  Device* d = Find(handle);
+  if (d == nullptr) {
+    return MMSYSERR_INVALHANDLE;
+  }
+  if (header == nullptr) {
+    return MMSYSERR_INVALPARAM;
+  }
+  std::lock_guard lock(d->mutex);
+  if (!(header->flags & WHDR_PREPARED)) {
+    return WAVERR_UNPREPARED;
+  }
+  if (header->flags & WHDR_INQUEUE) {
+    return WAVERR_STILLPLAYING;
+  }
+  header->flags = (header->flags & ~WHDR_DONE) | WHDR_INQUEUE;
+  header->bytes_recorded = 0;
+  d->queue.push_back(header);
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t Start(Handle handle) {
+  Device* d = Find(handle);
+  if (d == nullptr) {
+    return MMSYSERR_INVALHANDLE;
+  }
+  {
+    std::lock_guard lock(d->mutex);
+    if (d->started) {
+      return MMSYSERR_NOERROR;
+    }
+    d->started = true;
+    d->started_at = std::chrono::steady_clock::now();
+    d->produced = 0;
+  }
+  if (d->sdl != 0) {
+    SDL_PauseAudioDevice(d->sdl, 0);
+  }
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t Stop(Handle handle) {
+  Device* d = Find(handle);
+  if (d == nullptr) {
+    return MMSYSERR_INVALHANDLE;
+  }
+  if (d->sdl != 0) {
+    SDL_PauseAudioDevice(d->sdl, 1);
+  }
+  std::lock_guard lock(d->mutex);
+  d->started = false;
+  if (!d->queue.empty() && d->queue.front()->bytes_recorded > 0) {
+    Complete_front(*d);
+  }
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t Reset(Handle handle) {
+  const uint32_t result = Stop(handle);
+  if (result != MMSYSERR_NOERROR) {
+    return result;
+  }
+  Device* d = Find(handle);
+  std::lock_guard lock(d->mutex);
+  while (!d->queue.empty()) {
+    Complete_front(*d);
+  }
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t Close(Handle handle) {
+  Device* d = Find(handle);
+  if (d == nullptr) {
+    return MMSYSERR_INVALHANDLE;
+  }
+  {
+    std::lock_guard lock(d->mutex);
+    if (!d->queue.empty()) {
+      return WAVERR_STILLPLAYING;
+    }
+    d->quit = true;
+    d->started = false;
+  }
+  d->wake.notify_all();
+  d->thread.join();
+  if (d->sdl != 0) {
+    SDL_CloseAudioDevice(d->sdl);
+  }
+  std::lock_guard lock(devices_mutex);
+  devices.erase(handle);
+  return MMSYSERR_NOERROR;
+}
+
+bool Is_open(Handle handle) {
+  return Find(handle) != nullptr;
+}
+
+void Set_software_gain(uint32_t device, uint32_t gain) {
+  attenuations[device % MAX_DEVICES].store(65535 - std::min<uint32_t>(gain, 65535),
+                                           std::memory_order_relaxed);
+}
+
+uint32_t Software_gain(uint32_t device) {
+  return 65535 - attenuations[device % MAX_DEVICES].load(std::memory_order_relaxed);
+}
+
+uint64_t Dropped_samples(Handle handle) {
+  Device* d = Find(handle);
+  if (d == nullptr) {
+    return 0;
+  }
+  std::lock_guard lock(d->mutex);
+  return d->dropped + (d->ring ? d->ring->Dropped() : 0);
+}
+
+}  // namespace wave_in

@@ -1,0 +1,115 @@
+// Waveform audio input: numbered capture devices that fill queued buffers of
+// 16-bit samples and report each filled buffer to a window.
+//
+// Devices are numbered from 0: SDL's capture devices in SDL's order, then, when
+// VOKAR_MIC_FILE names an audio file, a "file microphone" that plays that file
+// (any format libsndfile reads, resampled to the opened rate) in real time,
+// looping.
+//
+// A buffer is filled only while it is queued; samples that arrive while no buffer
+// is queued are dropped (an overrun). Each filled buffer is posted to the
+// notification window as MM_WIM_DATA with p = the device handle and q = the
+// Header*. Handles are never reused, so a message that arrives after its device
+// was closed is recognised by Is_open being false.
+//
+// Threads: every call comes from the UI thread. Samples are produced on an SDL
+// audio thread (which only copies into a lock-free single-producer ring) or on the
+// file microphone's pacing thread; a per-device delivery thread fills the headers
+// and posts the messages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace window {
+struct Window;
+}
+
+namespace wave_in {
+
+// Multimedia result codes (0 = success).
+inline constexpr uint32_t MMSYSERR_NOERROR = 0;
+inline constexpr uint32_t MMSYSERR_ERROR = 1;
+inline constexpr uint32_t MMSYSERR_BADDEVICEID = 2;
+inline constexpr uint32_t MMSYSERR_ALLOCATED = 4;
+inline constexpr uint32_t MMSYSERR_INVALHANDLE = 5;
+inline constexpr uint32_t MMSYSERR_NODRIVER = 6;
+inline constexpr uint32_t MMSYSERR_NOMEM = 7;
+inline constexpr uint32_t MMSYSERR_INVALFLAG = 10;
+inline constexpr uint32_t MMSYSERR_INVALPARAM = 11;
+inline constexpr uint32_t WAVERR_BADFORMAT = 32;
+inline constexpr uint32_t WAVERR_STILLPLAYING = 33;
+inline constexpr uint32_t WAVERR_UNPREPARED = 34;
+
+// The text for a result code (at most 128 characters).
+std::string Error_text(uint32_t result);
+
+// Header flags.
+inline constexpr uint32_t WHDR_DONE = 0x01;
+inline constexpr uint32_t WHDR_PREPARED = 0x02;
+inline constexpr uint32_t WHDR_INQUEUE = 0x10;
+
+// A buffer given to a device. The caller owns the header and its data; the device
+// writes data, bytes_recorded and flags while the header is queued.
+struct Header {
+  char* data = nullptr;
+  uint32_t buffer_length = 0;   // bytes
+  uint32_t bytes_recorded = 0;  // bytes, set when the device gives the buffer back
+  uintptr_t user = 0;
+  uint32_t flags = 0;
+  uint32_t loops = 0;
+};
+
+inline constexpr uint16_t WAVE_FORMAT_PCM = 1;
+struct Format {
+  uint16_t format_tag = WAVE_FORMAT_PCM;
+  uint16_t channels = 1;
+  uint32_t samples_per_sec = 44100;
+  uint32_t avg_bytes_per_sec = 88200;
+  uint16_t block_align = 2;
+  uint16_t bits_per_sample = 16;
+  uint16_t extra_size = 0;
+};
+
+// Format bits of the capabilities: mono 16-bit at 11025, 22050 and 44100 Hz.
+inline constexpr uint32_t WAVE_FORMAT_1M16 = 0x0004;
+inline constexpr uint32_t WAVE_FORMAT_2M16 = 0x0040;
+inline constexpr uint32_t WAVE_FORMAT_4M16 = 0x0400;
+
+struct Caps {
+  char product_name[32] = {};  // at most 31 bytes and a zero
+  uint32_t formats = 0;
+  uint16_t channels = 0;
+};
+
+uint32_t Get_num_devs();
+uint32_t Get_dev_caps(uint32_t device, Caps* caps);
+
+using Handle = uint32_t;  // 0 is never a valid handle
+
+// Opens device for PCM mono 16-bit at 11025, 22050 or 44100 Hz; filled buffers
+// go to notify.
+uint32_t Open(Handle* handle, uint32_t device, const Format& format, window::Window* notify);
+uint32_t Prepare_header(Handle handle, Header* header);
+// WAVERR_STILLPLAYING while the header is queued.
+uint32_t Unprepare_header(Handle handle, Header* header);
+// Queues a prepared header (WAVERR_UNPREPARED otherwise).
+uint32_t Add_buffer(Handle handle, Header* header);
+uint32_t Start(Handle handle);
+// Stops capture; a partly filled buffer is given back, empty ones stay queued.
+uint32_t Stop(Handle handle);
+// Stops capture and gives every queued buffer back.
+uint32_t Reset(Handle handle);
+// WAVERR_STILLPLAYING while buffers are queued.
+uint32_t Close(Handle handle);
+bool Is_open(Handle handle);
+
+// The software input gain of a device, 0..65535 (65535 = unchanged samples),
+// applied before samples are delivered. Any thread.
+void Set_software_gain(uint32_t device, uint32_t gain);
+uint32_t Software_gain(uint32_t device);
+
+// Samples dropped because no buffer was queued, since the device was opened.
+uint64_t Dropped_samples(Handle handle);
+
+}  // namespace wave_in
