@@ -1,0 +1,184 @@
+// The song that the user sings and the player that sends it to the MIDI output.
+//
+// Song half (UI thread): Load_song reads a file, gives every event a time in song
+// milliseconds, measures each track's polyphony, lets the user choose the melody
+// among the one-voice tracks, and builds the melody notes, the lyrics track and
+// the bar grid. Song time is milliseconds from the tick-0 instant of the song.
+//
+// Player half: song time = analysis-clock time (process_pkg::Analysis_time, read
+// through Set_time_source) - Origin. Tick runs on the clock's timer thread every
+// 10 ms; every other operation runs on the UI thread. The player's state, origin,
+// transposition, forced instrument and cursors are shared under one mutex, held
+// only for the few statements that read or move them; the end-of-song STOP is
+// posted to the main window, never sent, so the timer thread never waits on the
+// UI thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "midi/midifile_pkg.h"
+
+namespace window {
+struct Window;
+}
+
+namespace midi_pkg {
+
+using midifile_pkg::Event;
+using midifile_pkg::Song;
+using midifile_pkg::Track;
+
+// ---- Song model ---------------------------------------------------------------------
+
+inline constexpr int32_t DEFAULT_TEMPO = 500'000;   // microseconds per quarter note
+inline constexpr int32_t NOTE_THRESHOLD_MS = 200;   // longer notes count for polyphony
+inline constexpr int32_t MAX_NESTED_NOTES = 128;    // per track, else the file is invalid
+inline constexpr int32_t LYRICS_MIN_TEXTS = 50;     // a lyrics track has more texts than this
+inline constexpr int32_t SNAP_DISTANCE_MS = 99;     // bar lines snap to notes this close
+inline constexpr int32_t OPEN_END = INT32_MAX;      // end of a note still sounding
+inline constexpr int32_t NO_TEXT_TIME = INT32_MAX;  // Next_text_event past the last text
+// More bars than any real song has (9 hours of 1 s bars); also the limit of the
+// 16-bit bar number. A longer grid makes the file invalid instead of exhausting
+// memory.
+inline constexpr int32_t MAX_MEASURES = 32'767;
+inline constexpr int32_t NONE = -1;  // no note, bar or track
+
+struct Melody_note {
+  int32_t start = 0;       // song ms
+  int32_t end = OPEN_END;  // song ms
+  int16_t note = 0;        // MIDI note number as in the file (untransposed)
+};
+
+struct Measure {
+  int32_t start = 0;   // song ms
+  int32_t end = 0;     // song ms
+  int16_t number = 0;  // 1 for the first bar
+};
+
+// The dialogs Load_song asks, filled by the main window's dialog module (tests
+// answer them). open_midi_file returns the full path or "" when cancelled;
+// select_track returns the chosen track number or -1 when cancelled.
+struct Song_dialogs {
+  std::function<std::string()> open_midi_file;
+  std::function<int32_t(const Song&)> select_track;
+};
+void Set_song_dialogs(Song_dialogs dialogs);
+
+// The LOAD command: asks for a file, loads it and makes it the current song.
+// Every failure is reported to the user here; true on success.
+bool Load_song();
+
+// A song read and prepared as Load_song does, before it becomes current.
+struct Prepared_song {
+  std::unique_ptr<Song> song;
+  std::vector<int32_t> candidates;  // numbers of the tracks of polyphony 1
+  int32_t melody_track = 0;
+  int32_t lyrics_track = NONE;  // index in song->tracks
+  std::vector<Melody_note> melody_notes;
+  std::vector<Measure> measures;
+  int32_t song_length = 0;  // largest event time, ms
+};
+enum class Prepare_result {
+  READY,
+  CANCELLED,  // the melody-track dialog was cancelled
+  UNUSABLE,   // no melody candidate: "This midi file can not be used in this application."
+  INVALID,    // "This file is not a valid MIDI file "
+  NOT_FOUND,  // "File not found " (and every other failure)
+};
+// Steps 4 to 8 and 11 to 12 of a load, with no dialog but select_track and no
+// device. description receives the failure's description for the log.
+Prepare_result Prepare_song(const std::string& path,
+                            const std::function<int32_t(const Song&)>& select_track,
+                            Prepared_song& out, std::string* description = nullptr);
+
+// The steps, usable on their own. Each throws midifile_pkg::Invalid_midi when
+// the song cannot be used (overflow, too deep nesting, bad bar length).
+void Analyse_tracks(Song& song);
+int32_t Compute_times(Song& song);  // returns the song length in ms
+void Ticks_to_ms(const Song& song, std::vector<Event>& events, int32_t& song_length);
+std::vector<Melody_note> Build_melody(const Track& track);
+int32_t Find_lyrics_track(Song& song);  // index or NONE; cleans the texts in place
+void Clean_lyric(std::string& text);
+std::vector<Measure> Build_measures(const Song& song, const std::vector<Melody_note>& notes,
+                                    int32_t song_length);
+
+// The current song and what was built from it. UI thread; the lists do not
+// change while the player runs (Load_song stops it first).
+const Song* Current_song();
+bool Song_loaded();
+int32_t Melody_track();
+int32_t Lyrics_track();  // index in Current_song()->tracks, or NONE
+const std::vector<Melody_note>& Melody_notes();
+const std::vector<Measure>& Measures();
+int32_t Song_length();
+int32_t Melody_cursor();   // index of the next melody note the player reports, or NONE
+int32_t Measure_cursor();  // index of the next bar the player reports, or NONE
+
+// The melody notes to draw for the analysis-clock window [t1, t2]: first is the
+// first note whose end >= t1 - offset, last moves on from first while its
+// successor starts before t2 - offset; offset is the player's Origin.
+struct Notes_in {
+  int32_t first = NONE;
+  int32_t last = NONE;
+  int32_t offset = 0;
+};
+Notes_in Melody_notes_in(int32_t t1, int32_t t2);
+
+// The next text or lyric event of the lyrics track: its song ms and cleaned text;
+// NO_TEXT_TIME and "" past the last one or without a lyrics track.
+struct Text_event {
+  int32_t time = NO_TEXT_TIME;
+  std::string text;
+};
+Text_event Next_text_event();
+
+// The loaded file's name without its folder ("" before the first load).
+std::string Song_file_name();
+
+// ---- Player -------------------------------------------------------------------------
+
+enum Player_state : uint8_t { STOPPED, PLAYING, PAUSED };
+
+// The analysis clock, in ms (process_pkg::Analysis_time); tests drive their own.
+using Time_source = int32_t (*)();
+void Set_time_source(Time_source source);
+// The window that receives the end-of-song STOP (WM_USER + 101, STOP_ID).
+void Set_main_window(window::Window* main);
+
+void Open_midi_device();   // device Settings.Midi_out_device; fatal when it fails
+void Close_midi_device();  // result ignored
+
+void Play();
+void Pause();
+void Stop();
+void Seek(int32_t t);  // song ms
+void Tick();           // timer thread, every 10 ms
+
+int32_t Transpose_down();  // returns the new transposition, -11..+11
+int32_t Transpose_up();
+int32_t Transposition();
+
+// The instrument forced on the melody (options dialog). Change_instrument and
+// Melody_instrument are single words read by the step.
+void Set_change_instrument(bool change);
+bool Change_instrument();
+void Set_melody_instrument_number(uint8_t program);  // 0..127
+uint8_t Melody_instrument();
+void Set_melody_instrument();  // sends the forced program on the melody channel
+
+void Play_note(int32_t n);  // reference note n (1..128), transposed like the song
+void Stop_note();
+
+bool Is_playing();
+Player_state Get_player_state();
+int32_t Get_song_time();
+int32_t Melody_channel();
+
+// Tests only: forget the song, the player's state and the installed hooks.
+void Reset_for_tests();
+
+}  // namespace midi_pkg

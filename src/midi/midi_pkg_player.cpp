@@ -1,0 +1,423 @@
+// Player half of midi_pkg: sends the current song to the MIDI output on the
+// analysis clock, records the notes and bars it reaches, transposes, forces the
+// melody instrument and sounds reference notes.
+#include <algorithm>
+
+#include "audio/data_pkg.h"
+#include "midi/midi_pkg.h"
+#include "midi/midi_pkg_state.h"
+#include "platform/window/messages.h"
+#include "platform/window/window.h"
+#include "shell/common_types.h"
+#include "shell/utils_pkg.h"
+
+namespace midi_pkg {
+
+using namespace midifile_pkg;  // event kinds
+
+namespace detail {
+
+State& S() {
+  static State state;
+  return state;
+}
+
+int32_t Now(const State& s) {
+  return s.time_source ? s.time_source() : 0;
+}
+
+int32_t Melody_channel_locked(const State& s) {
+  if (!s.current_song) {
+    return 0;
+  }
+  const Track& track = s.current_song->tracks[static_cast<size_t>(s.melody_track - 1)];
+  for (const Event& ev : track.events) {
+    if (ev.event_class == CHANNEL_EVENT) {
+      return ev.channel;
+    }
+  }
+  return 0;
+}
+
+void Rewind_locked(State& s) {
+  if (s.current_song) {
+    for (Track& track : s.current_song->tracks) {
+      track.cursor = 0;
+    }
+  }
+  s.lyrics_cursor = 0;
+  s.song_time = 0;
+  s.melody_cursor = s.melody_notes.empty() ? NONE : 0;
+  s.measure_cursor = s.measures.empty() ? NONE : 0;
+}
+
+namespace {
+
+// One channel event as a short message: status lowest, then the data bytes.
+// A message that cannot be built (a transposed note outside 0..127) is dropped,
+// and the device's result is ignored.
+void Send_event(const State& s, const Event& ev) {
+  if (!Is_channel_kind(ev.kind)) {
+    return;
+  }
+  uint32_t status = STATUS_CODES[ev.kind] * 16u + (ev.channel & 0x0F);
+  uint32_t first = ev.data1;
+  uint32_t second = ev.data2;
+  switch (ev.kind) {
+    case NOTE_ON:
+    case NOTE_OFF:
+    case NOTE_AFTERTOUCH: {
+      int32_t note = ev.data1;
+      if (ev.channel != 9) {  // the percussion channel is never transposed
+        note += s.transposition;
+      }
+      if (note < 0 || note > 127) {
+        return;
+      }
+      first = static_cast<uint32_t>(note);
+      break;
+    }
+    case PROGRAM_CHANGE:
+    case CHANNEL_AFTERTOUCH:
+      second = 0;
+      break;
+    case PITCH_BEND:
+      first = static_cast<uint32_t>(ev.bend) & 0x7F;
+      second = static_cast<uint32_t>(ev.bend / 128) & 0x7F;
+      break;
+    default:
+      break;
+  }
+  midi_out::Short_msg(s.midi_out, status | (first << 8) | (second << 16));
+}
+
+}  // namespace
+
+void All_sound_off_locked(State& s) {
+  for (uint32_t c = 0; c < 16; ++c) {
+    midi_out::Short_msg(s.midi_out, (0xB0 + c) | (0x78 << 8));
+  }
+}
+
+}  // namespace detail
+
+using detail::S;
+using detail::State;
+
+void Set_time_source(Time_source source) {
+  S().time_source = source;
+}
+
+void Set_main_window(window::Window* main) {
+  S().main_window = main;
+}
+
+void Open_midi_device() {
+  State& s = S();
+  midi_out::Handle handle = nullptr;
+  uint32_t result = midi_out::Open(&handle, common_types::Settings.Midi_out_device);
+  {
+    std::lock_guard lock(s.mutex);
+    s.midi_out = handle;
+  }
+  utils_pkg::Check_mm_result(result, "Open_Midi_device: midiOutOpen");
+}
+
+void Close_midi_device() {
+  State& s = S();
+  midi_out::Handle handle = nullptr;
+  {
+    std::lock_guard lock(s.mutex);
+    handle = s.midi_out;
+    s.midi_out = nullptr;
+  }
+  midi_out::Close(handle);
+}
+
+void Set_melody_instrument() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  s.program_change.channel = static_cast<uint8_t>(detail::Melody_channel_locked(s));
+  s.program_change.data1 = s.melody_instrument;
+  detail::Send_event(s, s.program_change);
+}
+
+void Play() {
+  State& s = S();
+  bool force = false;
+  {
+    std::lock_guard lock(s.mutex);
+    if (!s.song_loaded || s.player_state != STOPPED) {
+      return;
+    }
+    force = s.change_instrument;
+  }
+  if (force) {
+    Set_melody_instrument();
+  }
+  std::lock_guard lock(s.mutex);
+  s.origin = detail::Now(s);
+  s.end_posted = false;
+  s.player_state = PLAYING;
+}
+
+void Pause() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  if (s.player_state == PLAYING) {
+    detail::All_sound_off_locked(s);
+    s.paused_at = detail::Now(s);
+    s.player_state = PAUSED;
+  } else if (s.player_state == PAUSED) {
+    // The song goes on where it stopped; notes cut by the pause stay cut.
+    s.origin = detail::Now(s) + s.origin - s.paused_at;
+    s.player_state = PLAYING;
+  }
+}
+
+void Stop() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  if (s.player_state == STOPPED) {
+    return;
+  }
+  s.player_state = STOPPED;
+  detail::All_sound_off_locked(s);
+  detail::Rewind_locked(s);
+}
+
+void Seek(int32_t t) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  if (!s.current_song || !s.song_loaded) {
+    return;
+  }
+  if (s.player_state == PLAYING) {
+    detail::All_sound_off_locked(s);
+  }
+  s.player_state = PAUSED;
+  const int32_t now = detail::Now(s);
+  data_pkg::Cut_at(now);
+  for (Track& track : s.current_song->tracks) {
+    auto first = std::find_if(track.events.begin(), track.events.end(),
+                              [t](const Event& ev) { return ev.ms >= t; });
+    track.cursor = static_cast<size_t>(first - track.events.begin());
+  }
+  auto note = std::find_if(s.melody_notes.begin(), s.melody_notes.end(),
+                           [t](const Melody_note& n) { return n.start >= t; });
+  s.melody_cursor =
+      note == s.melody_notes.end() ? NONE : static_cast<int32_t>(note - s.melody_notes.begin());
+  if (s.lyrics_track != NONE) {
+    const auto& events = s.current_song->tracks[static_cast<size_t>(s.lyrics_track)].events;
+    auto text =
+        std::find_if(events.begin(), events.end(), [t](const Event& ev) { return ev.ms >= t; });
+    s.lyrics_cursor = static_cast<size_t>(text - events.begin());
+  }
+  auto bar = std::find_if(s.measures.begin(), s.measures.end(),
+                          [t](const Measure& m) { return m.start >= t; });
+  s.measure_cursor =
+      bar == s.measures.end() ? NONE : static_cast<int32_t>(bar - s.measures.begin());
+  s.origin = now - t - 30;  // the song resumes 30 ms after t
+  s.end_posted = false;
+  s.player_state = PLAYING;
+}
+
+void Tick() {
+  State& s = S();
+  bool post_stop = false;
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.player_state != PLAYING || !s.current_song) {
+      return;
+    }
+    const int32_t now = detail::Now(s);
+    const int32_t t = now - s.origin;
+    if (t < 0) {
+      // The analysis clock is behind the song's origin (it restarted): nothing
+      // is due until it catches up.
+      return;
+    }
+    s.song_time = t;
+
+    if (s.measure_cursor != NONE) {
+      const Measure& bar = s.measures[static_cast<size_t>(s.measure_cursor)];
+      if (t >= bar.start) {
+        data_pkg::Add_played_measure(now, now + bar.end - bar.start, bar.start, bar.number);
+        ++s.measure_cursor;
+        if (static_cast<size_t>(s.measure_cursor) == s.measures.size()) {
+          s.measure_cursor = NONE;
+        }
+      }
+    }
+
+    int32_t pending = 0;
+    for (Track& track : s.current_song->tracks) {
+      if (track.polyphony < 1) {
+        continue;  // drums-only tracks and tracks of short notes are never played
+      }
+      const bool melody = track.number == s.melody_track;
+      while (track.cursor < track.events.size()) {
+        const Event& ev = track.events[track.cursor];
+        ++pending;
+        if (ev.event_class != CHANNEL_EVENT) {
+          ++track.cursor;
+          continue;
+        }
+        if (ev.ms > t) {
+          break;
+        }
+        if (!(s.change_instrument && melody && ev.kind == PROGRAM_CHANGE)) {
+          detail::Send_event(s, ev);
+        }
+        if (melody && ev.kind == NOTE_ON && s.melody_cursor != NONE) {
+          const Melody_note& note = s.melody_notes[static_cast<size_t>(s.melody_cursor)];
+          data_pkg::Add_played_note(now, now + note.end - note.start,
+                                    static_cast<int16_t>(note.note * 100));
+          ++s.melody_cursor;
+          if (static_cast<size_t>(s.melody_cursor) == s.melody_notes.size()) {
+            s.melody_cursor = NONE;
+          }
+        }
+        ++track.cursor;
+      }
+    }
+    if (pending == 0 && !s.end_posted) {
+      s.end_posted = true;
+      post_stop = true;
+    }
+  }
+  if (post_stop) {
+    window::Post_message(s.main_window, messages::WM_USER + 101, common_types::STOP_ID, 0);
+  }
+}
+
+int32_t Transpose_down() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  if (s.transposition > -11) {
+    detail::All_sound_off_locked(s);
+    --s.transposition;
+  }
+  return s.transposition;
+}
+
+int32_t Transpose_up() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  if (s.transposition < 11) {
+    detail::All_sound_off_locked(s);
+    ++s.transposition;
+  }
+  return s.transposition;
+}
+
+int32_t Transposition() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  return s.transposition;
+}
+
+void Set_change_instrument(bool change) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  s.change_instrument = change;
+}
+bool Change_instrument() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  return s.change_instrument;
+}
+void Set_melody_instrument_number(uint8_t program) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  s.melody_instrument = program & 0x7F;
+}
+uint8_t Melody_instrument() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  return s.melody_instrument;
+}
+
+void Stop_note() {
+  if (common_types::Settings.No_midi_device) {
+    return;
+  }
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  if (s.note_sounding) {
+    detail::Send_event(s, s.note_off);
+  }
+  s.note_sounding = false;
+}
+
+void Play_note(int32_t n) {
+  if (common_types::Settings.No_midi_device || n < 1 || n > 128) {
+    return;
+  }
+  Stop_note();
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  const auto channel = static_cast<uint8_t>(detail::Melody_channel_locked(s));
+  // Note 128 is sent only when a downward transposition brings it into range.
+  s.note_on.channel = s.note_off.channel = channel;
+  s.note_on.data1 = s.note_off.data1 = static_cast<uint8_t>(n);
+  detail::Send_event(s, s.note_on);
+  s.note_sounding = true;
+}
+
+bool Is_playing() {
+  return Get_player_state() == PLAYING;
+}
+
+Player_state Get_player_state() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  return s.player_state;
+}
+
+int32_t Get_song_time() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  return s.song_time;
+}
+
+int32_t Melody_channel() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  return detail::Melody_channel_locked(s);
+}
+
+void Reset_for_tests() {
+  State& s = S();
+  midi_out::Handle handle = nullptr;
+  {
+    std::lock_guard lock(s.mutex);
+    handle = s.midi_out;
+    s.midi_out = nullptr;
+    s.current_song.reset();
+    s.song_loaded = false;
+    s.melody_track = 0;
+    s.lyrics_track = NONE;
+    s.lyrics_cursor = 0;
+    s.melody_notes.clear();
+    s.melody_cursor = NONE;
+    s.measures.clear();
+    s.measure_cursor = NONE;
+    s.song_length = 0;
+    s.song_file_name.clear();
+    s.player_state = STOPPED;
+    s.origin = s.song_time = s.paused_at = s.transposition = 0;
+    s.change_instrument = false;
+    s.melody_instrument = 0;
+    s.note_sounding = false;
+    s.end_posted = false;
+    s.dialogs = {};
+    s.time_source = nullptr;
+    s.main_window = nullptr;
+  }
+  if (handle) {
+    midi_out::Close(handle);
+  }
+}
+
+}  // namespace midi_pkg

@@ -1,0 +1,70 @@
+// The state the song and player halves of midi_pkg share. Private to src/midi.
+#pragma once
+
+#include <mutex>
+
+#include "midi/midi_pkg.h"
+#include "platform/midi_out/midi_out.h"
+
+namespace midi_pkg::detail {
+
+// The channel messages built once; channel and data are filled in when used.
+inline Event Prepared(midifile_pkg::Event_Kind kind, uint8_t data2) {
+  Event ev;
+  ev.event_class = midifile_pkg::CHANNEL_EVENT;
+  ev.kind = kind;
+  ev.data2 = data2;
+  return ev;
+}
+
+struct State {
+  // Guards everything below except the dialogs and hooks, which are installed
+  // at start-up on the UI thread. Held briefly; never while posting to the UI.
+  std::mutex mutex;
+
+  // Song.
+  std::unique_ptr<Song> current_song;
+  bool song_loaded = false;
+  int32_t melody_track = 0;
+  int32_t lyrics_track = NONE;
+  // Next event of the lyrics track that Next_text_event looks at. The lyrics
+  // have a cursor of their own so that reading them ahead never moves the
+  // player's cursor when the words are in a played track.
+  size_t lyrics_cursor = 0;
+  std::vector<Melody_note> melody_notes;
+  int32_t melody_cursor = NONE;
+  std::vector<Measure> measures;
+  int32_t measure_cursor = NONE;
+  int32_t song_length = 0;
+  std::string song_file_name;
+
+  // Player.
+  Player_state player_state = STOPPED;
+  int32_t origin = 0;
+  int32_t song_time = 0;
+  int32_t paused_at = 0;
+  int32_t transposition = 0;
+  bool change_instrument = false;
+  uint8_t melody_instrument = 0;
+  bool note_sounding = false;
+  Event note_on = Prepared(midifile_pkg::NOTE_ON, 100);              // the reference note
+  Event note_off = Prepared(midifile_pkg::NOTE_OFF, 0);              // its note-off
+  Event program_change = Prepared(midifile_pkg::PROGRAM_CHANGE, 0);  // forced instrument
+  bool end_posted = false;  // the STOP of this run of the song is on its way
+  midi_out::Handle midi_out = nullptr;
+
+  // Installed once on the UI thread before the clock starts.
+  Song_dialogs dialogs;
+  Time_source time_source = nullptr;
+  window::Window* main_window = nullptr;
+};
+
+State& S();
+
+// With the mutex held.
+void Rewind_locked(State& s);
+void All_sound_off_locked(State& s);
+int32_t Melody_channel_locked(const State& s);
+int32_t Now(const State& s);
+
+}  // namespace midi_pkg::detail

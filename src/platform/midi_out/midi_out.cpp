@@ -1,0 +1,437 @@
+#include "platform/midi_out/midi_out.h"
+
+#include <RtMidi.h>
+#include <SDL.h>
+#include <fluidsynth.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace midi_out {
+
+namespace {
+
+constexpr const char* SYNTH_NAME = "Vokar synthesizer";
+constexpr const char* JOURNAL_NAME = "MIDI journal";
+constexpr const char* CLIENT_NAME = "Vokar";
+constexpr const char* SEQUENCER_DEVICE = "/dev/snd/seq";
+
+// SoundFonts tried after $VOKAR_SOUNDFONT, in order.
+constexpr std::array<const char*, 2> SOUNDFONTS = {"/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                                                   "/usr/share/sounds/sf2/TimGM6mb.sf2"};
+
+// About 10 ms of output: 480 frames at 48 kHz.
+constexpr int STREAM_RATE = 48000;
+constexpr int STREAM_FRAMES = 480;
+
+std::mutex failure_mutex;
+std::string last_failure;
+
+void Set_failure(std::string text) {
+  std::lock_guard lock(failure_mutex);
+  last_failure = std::move(text);
+}
+
+bool Readable(const std::string& path) {
+  return !path.empty() && access(path.c_str(), R_OK) == 0;
+}
+
+std::string Short_name(const std::string& name) {
+  return name.substr(0, std::min(name.size(), NAME_CAPACITY - 1));
+}
+
+// ---- Devices ------------------------------------------------------------------------
+
+// What one listed device is; Open builds the matching backend.
+struct Entry {
+  Caps caps;
+  unsigned port = 0;         // ALSA port index for PORT devices
+  std::string journal_path;  // JOURNAL device
+};
+
+std::vector<Entry> Add_journal(std::vector<Entry>& list) {
+  if (const char* journal = std::getenv("VOKAR_MIDI_JOURNAL"); journal && *journal) {
+    Entry entry{Caps{JOURNAL_NAME, Technology::JOURNAL}};
+    entry.journal_path = journal;
+    list.push_back(entry);
+  }
+  return list;
+}
+
+std::vector<Entry> List_devices() {
+  std::vector<Entry> list;
+  if (!Find_soundfont().empty()) {
+    list.push_back(Entry{Caps{SYNTH_NAME, Technology::SYNTH}});
+  }
+  // Without the sequencer device there is nothing to list (and asking would only
+  // print ALSA's complaints).
+  if (access(SEQUENCER_DEVICE, R_OK | W_OK) != 0) {
+    return Add_journal(list);
+  }
+  try {
+    RtMidiOut probe(RtMidi::LINUX_ALSA, CLIENT_NAME);
+    unsigned count = probe.getPortCount();
+    for (unsigned i = 0; i < count; ++i) {
+      Entry entry{Caps{Short_name(probe.getPortName(i)), Technology::PORT}};
+      entry.port = i;
+      list.push_back(entry);
+    }
+  } catch (const std::exception&) {
+    // No ALSA sequencer on this machine: no external ports.
+  }
+  return Add_journal(list);
+}
+
+}  // namespace
+
+// An open device; each backend sends in its own way.
+struct Device {
+  virtual ~Device() = default;
+  virtual void Send(uint8_t status, uint8_t data1, uint8_t data2) = 0;
+  virtual Stream_format Format() const { return {}; }
+};
+
+namespace {
+
+// ---- Built-in synthesizer --------------------------------------------------------------
+
+void Quiet_fluid_log(int, const char*, void*) {}
+
+class Synth_device final : public Device {
+ public:
+  ~Synth_device() override {
+    if (audio_ != 0) {
+      SDL_CloseAudioDevice(audio_);
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (synth_) {
+      delete_fluid_synth(synth_);
+    }
+    if (settings_) {
+      delete_fluid_settings(settings_);
+    }
+  }
+
+  // Whole or absent: on failure the reason is in Last_failure.
+  static std::unique_ptr<Synth_device> Create() {
+    std::string soundfont = Find_soundfont();
+    if (soundfont.empty()) {
+      Set_failure("no SoundFont found");
+      return nullptr;
+    }
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+      fluid_set_log_function(level, Quiet_fluid_log, nullptr);
+    }
+    auto device = std::unique_ptr<Synth_device>(new Synth_device);
+    int rate = device->Open_stream();
+    device->settings_ = new_fluid_settings();
+    if (!device->settings_) {
+      Set_failure("new_fluid_settings failed");
+      return nullptr;
+    }
+    // Samples are loaded when a program first needs them, so memory stays low.
+    fluid_settings_setint(device->settings_, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setnum(device->settings_, "synth.sample-rate", rate > 0 ? rate : STREAM_RATE);
+    device->synth_ = new_fluid_synth(device->settings_);
+    if (!device->synth_) {
+      Set_failure("new_fluid_synth failed");
+      return nullptr;
+    }
+    if (fluid_synth_sfload(device->synth_, soundfont.c_str(), 1) == FLUID_FAILED) {
+      Set_failure("cannot load the SoundFont " + soundfont);
+      return nullptr;
+    }
+    if (device->audio_ != 0) {
+      SDL_PauseAudioDevice(device->audio_, 0);
+    }
+    return device;
+  }
+
+  void Send(uint8_t status, uint8_t data1, uint8_t data2) override {
+    int channel = status & 0x0F;
+    switch (status & 0xF0) {
+      case 0x80:
+        fluid_synth_noteoff(synth_, channel, data1);
+        break;
+      case 0x90:
+        fluid_synth_noteon(synth_, channel, data1, data2);
+        break;
+      case 0xA0:
+        fluid_synth_key_pressure(synth_, channel, data1, data2);
+        break;
+      case 0xB0:
+        fluid_synth_cc(synth_, channel, data1, data2);
+        break;
+      case 0xC0:
+        fluid_synth_program_change(synth_, channel, data1);
+        break;
+      case 0xD0:
+        fluid_synth_channel_pressure(synth_, channel, data1);
+        break;
+      case 0xE0:
+        fluid_synth_pitch_bend(synth_, channel, data1 | (data2 << 7));
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Silence() {
+    for (int channel = 0; channel < 16; ++channel) {
+      fluid_synth_all_sounds_off(synth_, channel);
+    }
+  }
+
+  Stream_format Format() const override { return format_; }
+
+ private:
+  Synth_device() = default;
+
+  // The SDL playback stream; without an audio output the synthesizer still
+  // takes messages and simply renders nothing. Returns the stream's rate or 0.
+  int Open_stream() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      return 0;
+    }
+    SDL_AudioSpec want{};
+    want.freq = STREAM_RATE;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = STREAM_FRAMES;
+    want.callback = Render;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (audio_ == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return 0;
+    }
+    format_ = Stream_format{have.samples, have.freq};
+    return have.freq;
+  }
+
+  // SDL's audio thread: render only; nothing here may block, log or throw.
+  static void Render(void* userdata, Uint8* stream, int length) {
+    auto* self = static_cast<Synth_device*>(userdata);
+    auto* out = reinterpret_cast<float*>(stream);
+    int frames = length / static_cast<int>(2 * sizeof(float));
+    if (!self->synth_) {
+      SDL_memset(stream, 0, static_cast<size_t>(length));
+      return;
+    }
+    fluid_synth_write_float(self->synth_, frames, out, 0, 2, out, 1, 2);
+  }
+
+  fluid_settings_t* settings_ = nullptr;
+  fluid_synth_t* synth_ = nullptr;
+  SDL_AudioDeviceID audio_ = 0;
+  Stream_format format_;
+};
+
+// ---- ALSA sequencer port ------------------------------------------------------------
+
+class Port_device final : public Device {
+ public:
+  static std::unique_ptr<Port_device> Create(unsigned port) {
+    try {
+      auto device = std::unique_ptr<Port_device>(new Port_device);
+      device->out_ = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, CLIENT_NAME);
+      device->out_->openPort(port, CLIENT_NAME);
+      return device;
+    } catch (const std::exception& error) {
+      Set_failure(std::string("ALSA sequencer port: ") + error.what());
+      return nullptr;
+    }
+  }
+
+  void Send(uint8_t status, uint8_t data1, uint8_t data2) override {
+    const uint8_t kind = status & 0xF0;
+    const unsigned char bytes[3] = {status, data1, data2};
+    const size_t size = (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
+    try {
+      out_->sendMessage(bytes, size);
+    } catch (const std::exception&) {
+      // A port that went away drops the message, as a device error would.
+    }
+  }
+
+ private:
+  Port_device() = default;
+  std::unique_ptr<RtMidiOut> out_;
+};
+
+// ---- Journal --------------------------------------------------------------------------
+
+class Journal_device final : public Device {
+ public:
+  ~Journal_device() override {
+    if (file_) {
+      std::fclose(file_);
+    }
+  }
+
+  static std::unique_ptr<Journal_device> Create(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "a");
+    if (!file) {
+      Set_failure("cannot open the MIDI journal " + path);
+      return nullptr;
+    }
+    auto device = std::unique_ptr<Journal_device>(new Journal_device);
+    device->file_ = file;
+    device->opened_ = std::chrono::steady_clock::now();
+    return device;
+  }
+
+  void Send(uint8_t status, uint8_t data1, uint8_t data2) override {
+    std::lock_guard lock(mutex_);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - opened_)
+                  .count();
+    std::fprintf(file_, "%lld\t%02X %02X %02X\n", static_cast<long long>(ms), status, data1, data2);
+    std::fflush(file_);
+  }
+
+ private:
+  Journal_device() = default;
+  std::mutex mutex_;
+  FILE* file_ = nullptr;
+  std::chrono::steady_clock::time_point opened_;
+};
+
+// Devices in use, so one cannot be opened twice. UI thread.
+std::mutex open_mutex;
+std::vector<std::pair<Device*, std::string>> open_devices;  // handle, device name
+
+}  // namespace
+
+std::string Find_soundfont() {
+  if (const char* chosen = std::getenv("VOKAR_SOUNDFONT"); chosen && Readable(chosen)) {
+    return chosen;
+  }
+  for (const char* path : SOUNDFONTS) {
+    if (Readable(path)) {
+      return path;
+    }
+  }
+  return "";
+}
+
+uint32_t Get_num_devs() {
+  return static_cast<uint32_t>(List_devices().size());
+}
+
+uint32_t Get_dev_caps(uint32_t device, Caps* caps) {
+  if (!caps) {
+    return MMSYSERR_INVALPARAM;
+  }
+  std::vector<Entry> list = List_devices();
+  if (device >= list.size()) {
+    return MMSYSERR_BADDEVICEID;
+  }
+  *caps = list[device].caps;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t Open(Handle* handle, uint32_t device) {
+  if (!handle) {
+    return MMSYSERR_INVALPARAM;
+  }
+  *handle = nullptr;
+  std::vector<Entry> list = List_devices();
+  if (device >= list.size()) {
+    return MMSYSERR_BADDEVICEID;
+  }
+  const Entry& entry = list[device];
+  std::lock_guard lock(open_mutex);
+  for (const auto& open : open_devices) {
+    if (open.second == entry.caps.name) {
+      return MMSYSERR_ALLOCATED;
+    }
+  }
+  std::unique_ptr<Device> opened;
+  switch (entry.caps.technology) {
+    case Technology::SYNTH:
+      opened = Synth_device::Create();
+      break;
+    case Technology::PORT:
+      opened = Port_device::Create(entry.port);
+      break;
+    case Technology::JOURNAL:
+      opened = Journal_device::Create(entry.journal_path);
+      break;
+  }
+  if (!opened) {
+    return MMSYSERR_NODRIVER;
+  }
+  *handle = opened.release();
+  open_devices.emplace_back(*handle, entry.caps.name);
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t Short_msg(Handle handle, uint32_t message) {
+  if (!handle) {
+    return MMSYSERR_INVALHANDLE;
+  }
+  auto status = static_cast<uint8_t>(message & 0xFF);
+  if (status < 0x80 || status >= 0xF0) {
+    return MMSYSERR_INVALPARAM;
+  }
+  handle->Send(status, static_cast<uint8_t>((message >> 8) & 0x7F),
+               static_cast<uint8_t>((message >> 16) & 0x7F));
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t Close(Handle handle) {
+  if (!handle) {
+    return MMSYSERR_INVALHANDLE;
+  }
+  {
+    std::lock_guard lock(open_mutex);
+    std::erase_if(open_devices, [handle](const auto& open) { return open.first == handle; });
+  }
+  if (auto* synth = dynamic_cast<Synth_device*>(handle)) {
+    synth->Silence();
+  }
+  delete handle;
+  return MMSYSERR_NOERROR;
+}
+
+Stream_format Synth_stream_format(Handle handle) {
+  return handle ? handle->Format() : Stream_format{};
+}
+
+std::string Error_text(uint32_t result) {
+  switch (result) {
+    case MMSYSERR_NOERROR:
+      return "The specified command was carried out.";
+    case MMSYSERR_ERROR:
+      return "Undefined external error.";
+    case MMSYSERR_BADDEVICEID:
+      return "A device ID has been used that is out of range for your system.";
+    case MMSYSERR_ALLOCATED:
+      return "The specified device is already in use. Wait until it is free, and then try again.";
+    case MMSYSERR_INVALHANDLE:
+      return "The specified device handle is invalid.";
+    case MMSYSERR_NODRIVER:
+      return "There is no driver installed on your system.";
+    case MMSYSERR_NOMEM:
+      return "There is not enough memory available for this task.";
+    case MMSYSERR_INVALPARAM:
+      return "An invalid parameter was passed to a system function.";
+    default:
+      return "Unknown MIDI output error " + std::to_string(result) + ".";
+  }
+}
+
+std::string Last_failure() {
+  std::lock_guard lock(failure_mutex);
+  return last_failure;
+}
+
+}  // namespace midi_out

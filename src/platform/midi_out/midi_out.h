@@ -1,0 +1,72 @@
+// MIDI output devices, numbered from 0:
+//   0      the built-in synthesizer (FluidSynth with a General MIDI SoundFont,
+//          played through an SDL playback stream with about 10 ms of buffering);
+//          present when a SoundFont is found: $VOKAR_SOUNDFONT, then FluidR3_GM,
+//          then TimGM6mb;
+//   then   the ALSA sequencer's writable ports (hardware synths, other programs);
+//   last   when $VOKAR_MIDI_JOURNAL names a file, the journal device, which
+//          appends one line per short message to that file (for tests):
+//          milliseconds since the device was opened, a TAB, then the three
+//          message bytes in hexadecimal ("120\t90 3C 64").
+//
+// Results are multimedia result codes (0 = success). Any thread may send short
+// messages to an open device; open and close belong to the UI thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace midi_out {
+
+inline constexpr uint32_t MMSYSERR_NOERROR = 0;
+inline constexpr uint32_t MMSYSERR_ERROR = 1;
+inline constexpr uint32_t MMSYSERR_BADDEVICEID = 2;
+inline constexpr uint32_t MMSYSERR_ALLOCATED = 4;
+inline constexpr uint32_t MMSYSERR_INVALHANDLE = 5;
+inline constexpr uint32_t MMSYSERR_NODRIVER = 6;
+inline constexpr uint32_t MMSYSERR_NOMEM = 7;
+inline constexpr uint32_t MMSYSERR_INVALPARAM = 11;
+
+// Device names fit the 32-byte name field of the capability record.
+inline constexpr size_t NAME_CAPACITY = 32;
+
+enum class Technology : uint8_t { SYNTH, PORT, JOURNAL };
+
+struct Caps {
+  std::string name;  // at most NAME_CAPACITY - 1 bytes
+  Technology technology = Technology::PORT;
+};
+
+// The devices, listed afresh (a port may come or go between calls).
+uint32_t Get_num_devs();
+uint32_t Get_dev_caps(uint32_t device, Caps* caps);
+
+struct Device;
+using Handle = Device*;
+
+// Opens a device. MMSYSERR_BADDEVICEID for a number out of range,
+// MMSYSERR_ALLOCATED when it is already open, MMSYSERR_NODRIVER when it cannot
+// be started (the reason goes to Last_failure).
+uint32_t Open(Handle* handle, uint32_t device);
+// One message: status byte lowest, then the first and second data bytes.
+uint32_t Short_msg(Handle handle, uint32_t message);
+// Closes and frees the handle; every sounding note is silenced first.
+uint32_t Close(Handle handle);
+
+// A text for a result code ("The specified device ID is out of range.").
+std::string Error_text(uint32_t result);
+// What went wrong in the last failed Open, for the log ("no SoundFont found").
+std::string Last_failure();
+
+// The output buffering of the built-in synthesizer once open: frames per
+// buffer and frames per second of the SDL stream (0 when no audio output).
+struct Stream_format {
+  int32_t frames = 0;
+  int32_t rate = 0;
+};
+Stream_format Synth_stream_format(Handle handle);
+
+// The SoundFont the built-in synthesizer would load, or "" when none is found.
+std::string Find_soundfont();
+
+}  // namespace midi_out
