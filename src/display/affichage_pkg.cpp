@@ -159,19 +159,12 @@ int32_t Melody_cents(int32_t cents) {
 struct Coming_context {
   gdi::Dc* dc;
   int32_t height;
-  int32_t offset;
 };
 
 void Draw_coming_note(void* context, const Melody_note& note) {
   const auto* c = static_cast<const Coming_context*>(context);
   const int32_t y = Y_of_cents(Melody_cents(note.note * 100));
-  const int64_t start = static_cast<int64_t>(c->offset) + note.start;
-  const int64_t end = static_cast<int64_t>(c->offset) + note.end;
-  const auto clamp32 = [](int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-  };
-  Draw_note_bar(c->dc, c->height, X_of_time(clamp32(start)), X_of_time(clamp32(end)), y,
-                Brush_light_grey);
+  Draw_note_bar(c->dc, c->height, X_of_time(note.start), X_of_time(note.end), y, Brush_light_grey);
 }
 
 // The sung curve: strokes of 3-pixel lines between voiced points, each stroke
@@ -435,16 +428,10 @@ void Draw_score(int32_t now) {
 
   const int32_t t_left = Time_at_x(0);
 
-  // Coming melody notes, in song time shifted by the song's start offset.
+  // Coming melody notes, from the song.
   if (internal::Song.Is_playing && internal::Song.Is_playing() && internal::Song.Melody_notes_in) {
-    const int32_t t_right = Time_at_x(w);
-    Coming_context context{dc, h, internal::Song.Start_offset ? internal::Song.Start_offset() : 0};
-    const int64_t from = static_cast<int64_t>(now) - context.offset;
-    const int64_t to = static_cast<int64_t>(t_right) - context.offset;
-    internal::Song.Melody_notes_in(
-        static_cast<int32_t>(std::clamp<int64_t>(from, INT32_MIN, INT32_MAX)),
-        static_cast<int32_t>(std::clamp<int64_t>(to, INT32_MIN, INT32_MAX)), Draw_coming_note,
-        &context);
+    Coming_context context{dc, h};
+    internal::Song.Melody_notes_in(now, Time_at_x(w), Draw_coming_note, &context);
   }
 
   // Played melody notes, over the coming ones where they meet at the cursor.

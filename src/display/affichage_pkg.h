@@ -100,7 +100,8 @@ struct Object_access {
 // Installs the table (copied). Until then every drawing operation does nothing.
 void Set_object_access(const Object_access& access);
 
-// One melody note of the song: song milliseconds and MIDI note number.
+// One melody note to draw: start and end in analysis-clock ms (song ms + the
+// song's start offset), and the MIDI note number as in the song.
 struct Melody_note {
   int32_t start = 0;
   int32_t end = 0;
@@ -120,12 +121,11 @@ struct Text_event {
 struct Song_access {
   // The player is in state PLAYING.
   bool (*Is_playing)() = nullptr;
-  // Analysis-clock time at which song time 0 was played.
-  int32_t (*Start_offset)() = nullptr;
-  // Visits, in start order, the melody notes whose end >= from and whose start <
-  // to (song milliseconds): the first note ending at or after from, then every
-  // following note starting before to.
-  void (*Melody_notes_in)(int32_t from, int32_t to, Melody_visitor visit, void* context) = nullptr;
+  // Visits, in start order, the melody notes to draw for the analysis-clock
+  // window [t1, t2]: with offset the analysis-clock time of song time 0, the
+  // first note whose end >= t1 - offset, then every following note whose start <
+  // t2 - offset.
+  void (*Melody_notes_in)(int32_t t1, int32_t t2, Melody_visitor visit, void* context) = nullptr;
   // Advances the song's text position to the next lyrics or text event.
   Text_event (*Next_text_event)() = nullptr;
   // The player's current song time, ms.
@@ -133,9 +133,13 @@ struct Song_access {
   // The loaded song's file name, empty when there is none.
   std::string_view (*File_name)() = nullptr;
 };
-// Installs the table (copied). Missing functions read as: not playing, offset 0,
-// no notes, no text, song time 0, no file name.
+// Installs the table (copied). Missing functions read as: not playing, no
+// notes, no text, song time 0, no file name.
 void Set_song_access(const Song_access& access);
+// Installs the program's song model and player (midi_pkg) as the song access.
+// Lives in the library vokar_affichage_song, so that drawing alone does not
+// pull in the player and its devices.
+void Use_song_model();
 
 // The 40 band levels of the filter bank (band 1..40 -> 0..32767), read by
 // Draw_spectre. Missing: every band reads 0.

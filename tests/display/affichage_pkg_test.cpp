@@ -58,13 +58,12 @@ Fake_song song;
 
 const Song_access SONG_ACCESS{
     [] { return song.playing; },
-    [] { return song.offset; },
     [](int32_t from, int32_t to, Melody_visitor visit, void* context) {
       song.asked_from = from;
       song.asked_to = to;
       for (const Melody_note& n : song.notes) {
-        if (n.end >= from && n.start < to) {
-          visit(context, n);
+        if (n.end >= from - song.offset && n.start < to - song.offset) {
+          visit(context, {n.start + song.offset, n.end + song.offset, n.note});
         }
       }
     },
@@ -265,9 +264,9 @@ TEST_F(Display_test, ComingNotesAppearOnlyWhilePlaying) {
   EXPECT_EQ(Score(x1 - 1, y - 2), Px(COLOR_LIGHT_GREY));
   EXPECT_EQ(Score(x0 + 3, y - 3), Px(COLOR_WHITE));
   EXPECT_EQ(Score(x1, y - 1), Px(COLOR_WHITE));
-  // The song is asked in song time, from now to the right edge's time.
-  EXPECT_EQ(song.asked_from, 10'000 - 5'000);
-  EXPECT_EQ(song.asked_to, 12'000 - 5'000);
+  // The song is asked from now to the right edge's time.
+  EXPECT_EQ(song.asked_from, 10'000);
+  EXPECT_EQ(song.asked_to, 12'000);
 
   Set_transposition(-2);
   Draw_score(10'000);
