@@ -95,6 +95,10 @@ Prepare_result Prepare_song(const std::string& path,
                             const std::function<int32_t(const Song&)>& select_track,
                             Prepared_song& out, std::string* description = nullptr);
 
+// The text a user sees for a refused load ("" for READY and CANCELLED); the
+// invalid and missing texts end with the path.
+std::string Refusal_text(Prepare_result result, const std::string& path);
+
 // The steps, usable on their own. Each throws midifile_pkg::Invalid_midi when
 // the song cannot be used (overflow, too deep nesting, bad bar length).
 void Analyse_tracks(Song& song);

@@ -334,6 +334,15 @@ Prepare_result Prepare_song(const std::string& path,
       }
     }
     if (out.candidates.empty()) {
+      if (description) {
+        *description = "No track plays one note at a time; polyphony by track:";
+        for (const Track& track : song.tracks) {
+          *description += conversions::Image(track.polyphony);
+        }
+        if (song.division == 0) {
+          *description += " (SMPTE timing: note lengths are unknown)";
+        }
+      }
       out.song.reset();
       return Prepare_result::UNUSABLE;
     }
@@ -373,6 +382,19 @@ Prepare_result Prepare_song(const std::string& path,
   }
 }
 
+std::string Refusal_text(Prepare_result result, const std::string& path) {
+  switch (result) {
+    case Prepare_result::UNUSABLE:
+      return UNUSABLE_TEXT;
+    case Prepare_result::INVALID:
+      return INVALID_TEXT + path;
+    case Prepare_result::NOT_FOUND:
+      return NOT_FOUND_TEXT + path;
+    default:
+      return "";
+  }
+}
+
 // ---- Module state ------------------------------------------------------------------------
 
 void Set_song_dialogs(Song_dialogs dialogs) {
@@ -401,7 +423,7 @@ bool Load_song() {
     case Prepare_result::CANCELLED:
       return false;
     case Prepare_result::UNUSABLE:
-      utils_pkg::Message_box(intl_en::CAPTION_ERROR, UNUSABLE_TEXT);
+      utils_pkg::Message_box(intl_en::CAPTION_ERROR, Refusal_text(result, path));
       return false;
     case Prepare_result::INVALID:
     case Prepare_result::NOT_FOUND: {
@@ -409,9 +431,7 @@ bool Load_song() {
         std::lock_guard lock(s.mutex);
         s.song_loaded = false;
       }
-      const bool invalid = result == Prepare_result::INVALID;
-      utils_pkg::Message_box(intl_en::CAPTION_ERROR,
-                             std::string(invalid ? INVALID_TEXT : NOT_FOUND_TEXT) + path);
+      utils_pkg::Message_box(intl_en::CAPTION_ERROR, Refusal_text(result, path));
       return false;
     }
   }

@@ -1,0 +1,176 @@
+// vokar-song FILE: loads a MIDI or karaoke file exactly as the program does (the
+// first melody candidate stands in for the melody-track dialog) and prints what
+// it found as JSON on stdout: the header, every track with its events, the tempo
+// and time-signature lists, the melody candidates and notes, the lyrics with
+// their cleaned texts, the bars and the song length.
+//
+// A file the program refuses prints the text the user would see on stderr, then
+// the reason, and exits with status 2. Usage errors exit with status 1.
+#include <cstdio>
+#include <string>
+
+#include "midi/gm_names.h"
+#include "midi/midi_pkg.h"
+
+namespace {
+
+using namespace midifile_pkg;
+
+// Unicode of the Windows-1252 bytes 0x80..0x9F (old karaoke files use that code
+// page); 0 where the code page has no character.
+constexpr uint16_t CP1252_HIGH[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// Length of the valid UTF-8 sequence at text[i], or 0.
+size_t Utf8_length(const std::string& text, size_t i) {
+  auto b = static_cast<uint8_t>(text[i]);
+  size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+  if (n == 0 || i + n > text.size()) {
+    return 0;
+  }
+  for (size_t k = 1; k < n; ++k) {
+    if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) {
+      return 0;
+    }
+  }
+  return n;
+}
+
+// A JSON string: UTF-8 kept, other bytes read as Windows-1252.
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  char escape[8];
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto b = static_cast<uint8_t>(text[i]);
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += static_cast<char>(b);
+    } else if (b < 0x20) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", b);
+      out += escape;
+    } else if (b < 0x80) {
+      out += static_cast<char>(b);
+    } else if (size_t n = Utf8_length(text, i); n > 0) {
+      out.append(text, i, n);
+      i += n - 1;
+    } else {
+      unsigned code = b < 0xA0 ? CP1252_HIGH[b - 0x80] : b;
+      std::snprintf(escape, sizeof escape, "\\u%04x", code == 0 ? 0xFFFD : code);
+      out += escape;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Optional_text(const std::optional<std::string>& text) {
+  return text ? Quoted(*text) : "null";
+}
+
+std::string Event_json(const Event& ev) {
+  std::string out = "{\"tick\":" + std::to_string(ev.tick) + ",\"ms\":" + std::to_string(ev.ms) +
+                    ",\"kind\":\"" + std::string(EVENT_KIND_NAMES[ev.kind]) + "\"";
+  if (ev.event_class == CHANNEL_EVENT) {
+    out += ",\"channel\":" + std::to_string(ev.channel);
+    if (ev.kind == PITCH_BEND) {
+      out += ",\"bend\":" + std::to_string(ev.bend);
+    } else {
+      out += ",\"data1\":" + std::to_string(ev.data1);
+      if (ev.kind != PROGRAM_CHANGE && ev.kind != CHANNEL_AFTERTOUCH) {
+        out += ",\"data2\":" + std::to_string(ev.data2);
+      }
+    }
+  } else if (ev.kind == META_TEXT || ev.kind == META_LYRICS) {
+    out += ",\"text\":" + Quoted(ev.text);
+  } else if (ev.kind == META_TEMPO) {
+    out += ",\"tempo\":" + std::to_string(ev.tempo);
+  } else if (ev.kind == META_TIME_SIGNATURE) {
+    out += ",\"numerator\":" + std::to_string(ev.numerator) +
+           ",\"denominator_exponent\":" + std::to_string(ev.denominator_exponent) +
+           ",\"clocks_per_click\":" + std::to_string(ev.clocks_per_click) +
+           ",\"notes_32_per_quarter\":" + std::to_string(ev.notes_32_per_quarter);
+  }
+  return out + "}";
+}
+
+template <class List, class Fn>
+void Print_list(const char* name, const List& list, Fn&& image, bool last = false) {
+  std::printf("\"%s\":[", name);
+  for (size_t i = 0; i < list.size(); ++i) {
+    std::printf("%s\n%s", i == 0 ? "" : ",", image(list[i]).c_str());
+  }
+  std::printf("%s]%s\n", list.empty() ? "" : "\n", last ? "" : ",");
+}
+
+void Print(const std::string& path, const midi_pkg::Prepared_song& p) {
+  const Song& song = *p.song;
+  std::printf("{\n\"file\":%s,\n", Quoted(path).c_str());
+  std::printf("\"header\":{\"track_count\":%d,\"division\":%d},\n", song.track_count,
+              song.division);
+  std::printf("\"tracks\":[");
+  for (size_t t = 0; t < song.tracks.size(); ++t) {
+    const Track& track = song.tracks[t];
+    std::printf(
+        "%s\n{\"number\":%d,\"name\":%s,\"instrument_name\":%s,\"first_program\":%d,"
+        "\"program_name\":%s,\"polyphony\":%d,\n",
+        t == 0 ? "" : ",", track.number, Optional_text(track.name).c_str(),
+        Optional_text(track.instrument_name).c_str(), track.first_program,
+        Quoted(std::string(gm_names::Program_name(track.first_program))).c_str(), track.polyphony);
+    Print_list("events", track.events, Event_json, true);
+    std::printf("}");
+  }
+  std::printf("\n],\n");
+  Print_list("tempo_list", song.tempo_list, Event_json);
+  Print_list("signature_list", song.signature_list, Event_json);
+  Print_list("melody_candidates", p.candidates, [](int32_t n) { return std::to_string(n); });
+  std::printf("\"melody_track\":%d,\n", p.melody_track);
+  Print_list("melody_notes", p.melody_notes, [](const midi_pkg::Melody_note& n) {
+    return "{\"start\":" + std::to_string(n.start) + ",\"end\":" + std::to_string(n.end) +
+           ",\"note\":" + std::to_string(n.note) + "}";
+  });
+  std::vector<const Event*> texts;
+  if (p.lyrics_track != midi_pkg::NONE) {
+    for (const Event& ev : song.tracks[static_cast<size_t>(p.lyrics_track)].events) {
+      if (ev.kind == META_TEXT || ev.kind == META_LYRICS) {
+        texts.push_back(&ev);
+      }
+    }
+    std::printf("\"lyrics_track\":%d,\n", song.tracks[static_cast<size_t>(p.lyrics_track)].number);
+  } else {
+    std::printf("\"lyrics_track\":null,\n");
+  }
+  Print_list("lyrics", texts, [](const Event* ev) {
+    return "{\"ms\":" + std::to_string(ev->ms) + ",\"text\":" + Quoted(ev->text) + "}";
+  });
+  Print_list("bars", p.measures, [](const midi_pkg::Measure& m) {
+    return "{\"number\":" + std::to_string(m.number) + ",\"start\":" + std::to_string(m.start) +
+           ",\"end\":" + std::to_string(m.end) + "}";
+  });
+  std::printf("\"song_length\":%d\n}\n", p.song_length);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vokar-song FILE.mid|FILE.kar\n");
+    return 1;
+  }
+  const std::string path = argv[1];
+  midi_pkg::Prepared_song prepared;
+  std::string reason;
+  // The first candidate stands in for the user's choice.
+  auto first_candidate = [&prepared](const Song&) { return prepared.candidates.front(); };
+  midi_pkg::Prepare_result result =
+      midi_pkg::Prepare_song(path, first_candidate, prepared, &reason);
+  if (result != midi_pkg::Prepare_result::READY) {
+    std::fprintf(stderr, "%s\n", midi_pkg::Refusal_text(result, path).c_str());
+    if (!reason.empty()) {
+      std::fprintf(stderr, "%s\n", reason.c_str());
+    }
+    return 2;
+  }
+  Print(path, prepared);
+  return 0;
+}
