@@ -74,48 +74,11 @@ std::shared_ptr<const File_samples> Load_file(const std::string& path, uint32_t 
   if (file_cache && file_cache->path == path && file_cache->fs == fs) {
     return file_cache;
   }
-  SF_INFO info{};
-  SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
-  if (sf == nullptr) {
-    return nullptr;
-  }
-  std::vector<float> frames(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-  const sf_count_t read = sf_readf_float(sf, frames.data(), info.frames);
-  sf_close(sf);
-  std::vector<float> mono(static_cast<size_t>(std::max<sf_count_t>(read, 0)));
-  for (size_t i = 0; i < mono.size(); ++i) {
-    float sum = 0;
-    for (int c = 0; c < info.channels; ++c) {
-      sum += frames[i * static_cast<size_t>(info.channels) + static_cast<size_t>(c)];
-    }
-    mono[i] = sum / static_cast<float>(info.channels);
-  }
-  std::vector<float> resampled;
-  if (static_cast<uint32_t>(info.samplerate) == fs || mono.empty()) {
-    resampled = std::move(mono);
-  } else {
-    const double ratio = static_cast<double>(fs) / info.samplerate;
-    resampled.resize(static_cast<size_t>(std::ceil(mono.size() * ratio)) + 16);
-    SRC_DATA data{};
-    data.data_in = mono.data();
-    data.input_frames = static_cast<long>(mono.size());
-    data.data_out = resampled.data();
-    data.output_frames = static_cast<long>(resampled.size());
-    data.src_ratio = ratio;
-    if (src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1) != 0) {
-      return nullptr;
-    }
-    resampled.resize(static_cast<size_t>(data.output_frames_gen));
-  }
   auto loaded = std::make_shared<File_samples>();
   loaded->path = path;
   loaded->fs = fs;
-  loaded->samples.resize(resampled.size());
-  for (size_t i = 0; i < resampled.size(); ++i) {
-    const long v = std::lround(static_cast<double>(resampled[i]) * 32767.0);
-    loaded->samples[i] = static_cast<int16_t>(std::clamp<long>(v, -32768, 32767));
-  }
-  if (loaded->samples.empty()) {
+  std::string error;
+  if (!Read_audio_file(path, fs, &loaded->samples, &error)) {
     return nullptr;
   }
   file_cache = loaded;
@@ -313,6 +276,59 @@ std::string Error_text(uint32_t result) {
     default:
       return "Unknown audio input error " + std::to_string(result) + ".";
   }
+}
+
+bool Read_audio_file(const std::string& path, uint32_t fs, std::vector<int16_t>* samples,
+                     std::string* error) {
+  SF_INFO info{};
+  SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+  if (sf == nullptr) {
+    *error = sf_strerror(nullptr);
+    return false;
+  }
+  const size_t channels = static_cast<size_t>(std::max(info.channels, 1));
+  std::vector<float> frames(static_cast<size_t>(std::max<sf_count_t>(info.frames, 0)) * channels);
+  const sf_count_t read = sf_readf_float(sf, frames.data(), info.frames);
+  sf_close(sf);
+  std::vector<float> mono(static_cast<size_t>(std::max<sf_count_t>(read, 0)));
+  for (size_t i = 0; i < mono.size(); ++i) {
+    float sum = 0;
+    for (size_t c = 0; c < channels; ++c) {
+      sum += frames[i * channels + c];
+    }
+    mono[i] = sum / static_cast<float>(channels);
+  }
+  frames = {};
+  std::vector<float> resampled;
+  if (static_cast<uint32_t>(info.samplerate) == fs || mono.empty()) {
+    resampled = std::move(mono);
+  } else {
+    const double ratio = static_cast<double>(fs) / info.samplerate;
+    resampled.resize(static_cast<size_t>(std::ceil(static_cast<double>(mono.size()) * ratio)) + 16);
+    SRC_DATA data{};
+    data.data_in = mono.data();
+    data.input_frames = static_cast<long>(mono.size());
+    data.data_out = resampled.data();
+    data.output_frames = static_cast<long>(resampled.size());
+    data.src_ratio = ratio;
+    const int failure = src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1);
+    if (failure != 0) {
+      *error = src_strerror(failure);
+      return false;
+    }
+    resampled.resize(static_cast<size_t>(data.output_frames_gen));
+  }
+  if (resampled.empty()) {
+    *error = "the file holds no sample";
+    return false;
+  }
+  // libsndfile scales 16-bit samples by 1/32768: the inverse gives them back exactly.
+  samples->resize(resampled.size());
+  for (size_t i = 0; i < resampled.size(); ++i) {
+    const long v = std::lround(static_cast<double>(resampled[i]) * 32768.0);
+    (*samples)[i] = static_cast<int16_t>(std::clamp<long>(v, -32768, 32767));
+  }
+  return true;
 }
 
 uint32_t Get_num_devs() {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace window {
 struct Window;
@@ -111,5 +112,12 @@ uint32_t Software_gain(uint32_t device);
 
 // Samples dropped because no buffer was queued, since the device was opened.
 uint64_t Dropped_samples(Handle handle);
+
+// Reads a whole audio file in any format libsndfile reads, mixed down to mono,
+// resampled to fs (libsamplerate) and rounded to 16 bits, as the file microphone
+// plays it. False, with the reason in *error, when the file cannot be read or
+// holds no sample.
+bool Read_audio_file(const std::string& path, uint32_t fs, std::vector<int16_t>* samples,
+                     std::string* error);
 
 }  // namespace wave_in

@@ -1,0 +1,53 @@
+// Helpers shared by the audio tests: starting the analysis at a rate and running
+// samples through the buffer pipeline as capture delivers them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "audio/data_pkg.h"
+#include "audio/erb_filters.h"
+#include "audio/process_pkg.h"
+#include "audio/stat_pkg.h"
+#include "shell/common_types.h"
+
+namespace pipeline_support {
+
+inline int32_t Buffer_size_for(int32_t fs) {
+  return fs == 44100 ? 4096 : fs == 22050 ? 2048 : 1024;
+}
+
+// What Start_appli does for the analysis side, with fresh history and median.
+inline void Start_analysis(int32_t fs) {
+  common_types::Settings.Sampling_frequency = fs;
+  common_types::Settings.Buffer_size = Buffer_size_for(fs);
+  data_pkg::Init();
+  stat_pkg::Reset_for_tests();
+  erb_filters::Build_filters();
+  process_pkg::Init_analysis();
+}
+
+struct Analysis_run {
+  std::vector<data_pkg::Sung_point> points;
+  std::vector<process_pkg::Buffer_result> buffers;
+};
+
+inline void Collect(void* context, const data_pkg::Sung_point& point) {
+  static_cast<Analysis_run*>(context)->points.push_back(point);
+}
+
+// Feeds samples in buffers of Buffer_size / 2 (the last one may be shorter).
+inline Analysis_run Analyse(const std::vector<int16_t>& samples) {
+  Analysis_run run;
+  process_pkg::Set_point_observer(Collect, &run);
+  const size_t n = static_cast<size_t>(common_types::Settings.Buffer_size / 2);
+  for (size_t at = 0; at < samples.size(); at += n) {
+    const auto count = static_cast<int32_t>(std::min(n, samples.size() - at));
+    run.buffers.push_back(
+        process_pkg::Process_buffer(samples.data() + at, count, nullptr, nullptr));
+  }
+  process_pkg::Set_point_observer(nullptr, nullptr);
+  return run;
+}
+
+}  // namespace pipeline_support

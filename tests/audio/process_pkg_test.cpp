@@ -1,0 +1,194 @@
+#include "audio/process_pkg.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "audio/erb_filters.h"
+#include "melody.h"
+#include "pipeline_support.h"
+
+namespace {
+
+using namespace pipeline_support;
+
+// The time stamp of window k after a start: the window's centre in ms.
+int32_t Window_time(int32_t fs, int64_t k) {
+  const int32_t length = static_cast<int32_t>(std::lround(fs * static_cast<double>(0.015f)));
+  const double ms_per_sample = static_cast<float>(1000.0 / fs);
+  const double us =
+      std::round(static_cast<double>(k * (length / 2) + length / 2) * ms_per_sample * 1000.0);
+  return static_cast<int32_t>(std::lround(us / 1000.0));
+}
+
+TEST(ProcessPkg, AnalysisConstantsPerRate) {
+  struct Case {
+    int32_t fs, length, hop;
+  };
+  for (Case c : {Case{44100, 661, 330}, Case{22050, 331, 165}, Case{11025, 165, 82}}) {
+    Start_analysis(c.fs);
+    Analysis_run run = Analyse(std::vector<int16_t>(static_cast<size_t>(c.fs), 0));
+    ASSERT_FALSE(run.points.empty());
+    // Window k's centre is at k x hop + length / 2 samples.
+    for (size_t k = 0; k < run.points.size(); ++k) {
+      ASSERT_EQ(run.points[k].time, Window_time(c.fs, static_cast<int64_t>(k))) << c.fs << " " << k;
+    }
+    EXPECT_EQ(process_pkg::Samples_consumed(), static_cast<int64_t>(run.points.size()) * c.hop);
+    EXPECT_EQ(process_pkg::Analysis_time(), run.points.back().time);
+  }
+}
+
+TEST(ProcessPkg, TonesGiveTheirPitchBandNoteAndOctave) {
+  struct Case {
+    int32_t fs;
+    double frequency;
+    std::vector<double> harmonics;
+    int32_t cents;  // expected raw pitch
+    int32_t note, octave;
+  };
+  const Case cases[] = {
+      {44100, 440, {1.0}, 6900, 9, 3},
+      {22050, 440, {1.0}, 6900, 9, 3},
+      {11025, 440, {1.0}, 6900, 9, 3},
+      // The fundamental wins over a stronger second harmonic.
+      {44100, 220, {1.0, 1.5}, 5700, 9, 2},
+      {22050, 220, {1.0, 1.5}, 5700, 9, 2},
+      {44100, 261.63, {1.0, 0.5, 0.3}, 6000, 0, 3},  // middle C
+      {11025, 110, {1.0, 0.8, 0.6}, 4500, 9, 1},
+  };
+  for (const Case& c : cases) {
+    Start_analysis(c.fs);
+    Analysis_run run = Analyse(melody::Tone(c.fs, 1.0, c.frequency, 6000, c.harmonics));
+    const process_pkg::Buffer_result& last = run.buffers.back();
+    EXPECT_EQ(last.note, c.note) << c.fs << " " << c.frequency;
+    EXPECT_EQ(last.octave, c.octave) << c.fs << " " << c.frequency;
+    EXPECT_NEAR(1200 * std::log2(last.frequency / c.frequency), 0, 5) << c.fs << " " << c.frequency;
+    // After the median has filled, every stored point is within 5 cents.
+    for (size_t k = run.points.size() / 2; k < run.points.size(); ++k) {
+      ASSERT_NEAR(run.points[k].pitch, c.cents, 5) << c.fs << " " << c.frequency << " " << k;
+      ASSERT_GT(run.points[k].level, 1000);
+    }
+  }
+}
+
+TEST(ProcessPkg, A440At44100UsesBand19AndLags93To104) {
+  Start_analysis(44100);
+  Analysis_run run = Analyse(melody::Tone(44100, 0.5, 440, 8000));
+  EXPECT_EQ(run.buffers.back().band, 19);
+  EXPECT_EQ(std::lround(44100 / double(erb_filters::Band_peak_frequency(18))), 93);
+  EXPECT_EQ(std::lround(44100 / double(erb_filters::Band_peak_frequency(20))), 104);
+}
+
+TEST(ProcessPkg, SilenceStoresSilentPointsAndNoFrequency) {
+  Start_analysis(44100);
+  Analysis_run run = Analyse(std::vector<int16_t>(44100, 0));
+  ASSERT_GT(run.points.size(), 100u);
+  for (const auto& p : run.points) {
+    ASSERT_EQ(p.pitch, 0);
+    ASSERT_EQ(p.level, 0);
+  }
+  for (const auto& b : run.buffers) {
+    EXPECT_EQ(b.frequency, 0.0f);
+    EXPECT_EQ(b.note, 0);
+    EXPECT_EQ(b.octave, 0);
+    EXPECT_EQ(b.band, 2);
+  }
+}
+
+// A loud tone above the bank: the raw level is high, but no band output exceeds
+// 1000, so every window is silent.
+TEST(ProcessPkg, WindowWithQuietBandOutputIsSilent) {
+  Start_analysis(44100);
+  Analysis_run run = Analyse(melody::Tone(44100, 0.5, 4000, 20000));
+  EXPECT_GT(run.buffers.back().level, 19000);
+  for (const auto& p : run.points) {
+    ASSERT_EQ(p.level, 0);
+    ASSERT_EQ(p.pitch, 0);
+  }
+}
+
+// A melody changes band often; the pending stretch keeps its length across each
+// change, so the windows' time stamps stay on the grid of hop samples.
+TEST(ProcessPkg, BandChangesKeepPendingCountAndTimeStamps) {
+  for (int32_t fs : {44100, 11025}) {
+    Start_analysis(fs);
+    const melody::Signal s = melody::Make(fs, 4.0, 3);
+    const size_t n = static_cast<size_t>(common_types::Settings.Buffer_size / 2);
+    int changes = 0;
+    int32_t band = 0;
+    size_t stored = 0;
+    Analysis_run run;
+    process_pkg::Set_point_observer(Collect, &run);
+    for (size_t at = 0; at + n <= s.samples.size(); at += n) {
+      const int32_t pending = process_pkg::Pending_count();
+      const auto r = process_pkg::Process_buffer(s.samples.data() + at, static_cast<int32_t>(n),
+                                                 nullptr, nullptr);
+      const int32_t hop = fs == 44100 ? 330 : 82;
+      ASSERT_EQ(process_pkg::Pending_count(), pending + static_cast<int32_t>(n) - r.windows * hop);
+      changes += band != 0 && band != r.band ? 1 : 0;
+      band = r.band;
+      stored += static_cast<size_t>(r.windows);
+    }
+    process_pkg::Set_point_observer(nullptr, nullptr);
+    EXPECT_GT(changes, 5) << fs;
+    ASSERT_EQ(run.points.size(), stored);
+    for (size_t k = 0; k < run.points.size(); ++k) {
+      ASSERT_EQ(run.points[k].time, Window_time(fs, static_cast<int64_t>(k))) << fs << " " << k;
+    }
+  }
+}
+
+TEST(ProcessPkg, EmptyBufferHasLevelZeroAndAnalysesNothing) {
+  Start_analysis(44100);
+  Analyse(melody::Tone(44100, 0.3, 440, 8000));
+  const int32_t pending = process_pkg::Pending_count();
+  const int32_t time = process_pkg::Analysis_time();
+  const auto r = process_pkg::Process_buffer(nullptr, 0, nullptr, nullptr);
+  EXPECT_EQ(r.level, 0);
+  EXPECT_EQ(r.windows, 0);
+  EXPECT_EQ(process_pkg::Analysis_time(), time);
+  EXPECT_LE(process_pkg::Pending_count(), pending);
+  // The pipeline carries on afterwards.
+  Analysis_run after = Analyse(melody::Tone(44100, 0.3, 440, 8000));
+  EXPECT_GT(after.points.size(), 30u);
+  EXPECT_GT(after.points.front().time, time);
+}
+
+TEST(ProcessPkg, ClearAllDuringCaptureKeepsTimeGoingForward) {
+  Start_analysis(22050);
+  Analysis_run before = Analyse(melody::Tone(22050, 0.5, 300, 6000));
+  data_pkg::Clear_all();
+  Analysis_run after = Analyse(melody::Tone(22050, 0.2, 300, 6000));
+  ASSERT_FALSE(after.points.empty());
+  EXPECT_GT(after.points.front().time, before.points.back().time);
+  EXPECT_EQ(data_pkg::First_sung_time(), after.points.front().time);
+}
+
+TEST(ProcessPkg, RestartBeginsTheTimeBaseAgain) {
+  Start_analysis(44100);
+  Analyse(melody::Tone(44100, 0.5, 300, 6000));
+  const int32_t before = process_pkg::Analysis_time();
+  common_types::Settings.Sampling_frequency = 11025;
+  common_types::Settings.Buffer_size = 1024;
+  erb_filters::Build_filters();
+  process_pkg::Init_analysis();
+  EXPECT_EQ(process_pkg::Analysis_time(), before);  // until a window is analysed
+  Analysis_run run = Analyse(melody::Tone(11025, 0.2, 300, 6000));
+  ASSERT_FALSE(run.points.empty());
+  EXPECT_EQ(run.points.front().time, Window_time(11025, 0));
+}
+
+TEST(ProcessPkg, NoteOfFrequencies) {
+  struct Case {
+    float f;
+    int32_t note, octave;
+  };
+  for (Case c : {Case{440, 9, 3}, Case{261.63f, 0, 3}, Case{220, 9, 2}, Case{123.47f, 11, 1},
+                 Case{452.5f, 9, 3}, Case{453.5f, 10, 3}, Case{0, 0, 0}}) {
+    const auto no = erb_filters::Note_of(c.f);
+    EXPECT_EQ(no.note, c.note) << c.f;
+    EXPECT_EQ(no.octave, c.octave) << c.f;
+  }
+}
+
+}  // namespace
