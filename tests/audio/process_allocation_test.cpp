@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "melody.h"
 #include "pipeline_support.h"
@@ -32,11 +34,12 @@ namespace {
 using namespace pipeline_support;
 
 TEST(ProcessAllocation, NoAllocationPerBuffer) {
+  const long at_start = allocations.load();
+  auto probe = std::make_unique<std::vector<int>>(100);
+  ASSERT_GE(allocations.load() - at_start, 2);  // the counter sees allocations
   for (int32_t fs : {44100, 22050, 11025}) {
     const melody::Signal s = melody::Make(fs, 3.0, 11);
-    const long at_start = allocations.load();
     Start_analysis(fs);
-    ASSERT_GT(allocations.load(), at_start);  // the counter sees the start-up buffers
     const size_t n = static_cast<size_t>(Buffer_size_for(fs) / 2);
     const long before = allocations.load();
     int32_t windows = 0;
