@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "audio/data_pkg.h"
+#include "midi/midi_pkg.h"
+#include "midi/timer_pkg.h"
+#include "midi_fixture.h"
+#include "platform/window/messages.h"
+
+namespace {
+
+using namespace midi_pkg;
+using midi_test::All_sound_off;
+using midi_test::clock_ms;
+using midi_test::Message;
+using midi_test::Midi_fixture;
+
+// Messages that reach the test's main window.
+std::vector<window::Message> received;
+intptr_t Main_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
+  if (msg == messages::WM_USER + 101 || msg == messages::WM_TIMER) {
+    received.push_back(window::Message{w, msg, p, q});
+    return 0;
+  }
+  return window::Default_proc(w, msg, p, q);
+}
+
+class Player : public Midi_fixture {
+ protected:
+  void SetUp() override {
+    Midi_fixture::SetUp();
+    received.clear();
+    if (!window::Is_class_registered("Test_main")) {
+      window::Register_class("Test_main", Main_proc);
+    }
+    main_ = window::Create_window("Test_main", "main", 0, 0, 0, 100, 100, nullptr);
+    Set_main_window(main_);
+  }
+  // Ticks at analysis-clock time ms and returns what went out.
+  std::vector<Message> Tick_at(int32_t ms) {
+    clock_ms = ms;
+    Tick();
+    return New_messages();
+  }
+  int Stops_received() {
+    window::Pump_until_idle();
+    int count = 0;
+    for (const auto& m : received) {
+      count += m.msg == messages::WM_USER + 101 && m.p == common_types::STOP_ID;
+    }
+    return count;
+  }
+  window::Window* main_ = nullptr;
+};
+
+// Melody (track 1, channel 0): 60 at 0-1000 ms, 62 at 1000-2000 ms (division
+// 480, 500 ms per quarter). Track 2 on channel 1 is a one-voice accompaniment.
+smf::Bytes Simple_song() {
+  smf::Track melody, second;
+  melody.Note(0, 0, 60, 960).Note(0, 0, 62, 960).End();
+  second.Note(0, 1, 48, 1920).End();
+  return smf::File({melody, second});
+}
+
+TEST_F(Player, TranspositionSkipsThePercussionChannel) {
+  smf::Track melody;
+  melody.On(0, 0, 60).On(0, 9, 60).Off(960, 0, 60).Off(0, 9, 60).End();
+  ASSERT_TRUE(Load(smf::File({melody})));
+  EXPECT_EQ(Transpose_up(), 1);
+  EXPECT_EQ(Transpose_up(), 2);
+  New_messages();
+  Play();
+  EXPECT_EQ(Tick_at(0), (std::vector<Message>{{0x90, 62, 100}, {0x99, 60, 100}}));
+  EXPECT_EQ(Tick_at(1000), (std::vector<Message>{{0x80, 62, 0}, {0x89, 60, 0}}));
+}
+
+TEST_F(Player, TransposeStopsAtElevenAndSilencesFirst) {
+  for (int i = 1; i <= 11; ++i) {
+    EXPECT_EQ(Transpose_up(), i);
+    EXPECT_EQ(New_messages(), All_sound_off()) << i;
+  }
+  EXPECT_EQ(Transpose_up(), 11);
+  EXPECT_TRUE(New_messages().empty());
+  for (int i = 10; i >= -11; --i) {
+    EXPECT_EQ(Transpose_down(), i);
+  }
+  New_messages();
+  EXPECT_EQ(Transpose_down(), -11);
+  EXPECT_TRUE(New_messages().empty());
+}
+
+TEST_F(Player, TransposedNoteOutOfRangeIsDropped) {
+  smf::Track melody;
+  melody.Note(0, 0, 125, 960).End();
+  ASSERT_TRUE(Load(smf::File({melody})));
+  for (int i = 0; i < 5; ++i) {
+    Transpose_up();
+  }
+  New_messages();
+  Play();
+  EXPECT_TRUE(Tick_at(0).empty());
+}
+
+TEST_F(Player, ChannelMessagesAreBuiltFromTheirKind) {
+  smf::Track melody;
+  melody.Raw(0, {0xE3, 0x00, 0x40})
+      .Raw(0, {0xB3, 7, 99})
+      .Raw(0, {0xD3, 44})
+      .Raw(0, {0xA3, 60, 12})
+      .Note(0, 3, 60, 960)
+      .End();
+  ASSERT_TRUE(Load(smf::File({melody})));
+  Play();
+  EXPECT_EQ(
+      Tick_at(0),
+      (std::vector<Message>{
+          {0xE3, 0x00, 0x40}, {0xB3, 7, 99}, {0xD3, 44, 0}, {0xA3, 60, 12}, {0x93, 60, 100}}));
+}
+
+TEST_F(Player, PauseShiftsTheRestOfTheSongAndDoesNotResound) {
+  ASSERT_TRUE(Load(Simple_song(), 1));
+  Play();
+  EXPECT_EQ(Tick_at(0), (std::vector<Message>{{0x90, 60, 100}, {0x91, 48, 100}}));
+  clock_ms = 500;
+  Pause();
+  EXPECT_EQ(Get_player_state(), PAUSED);
+  EXPECT_EQ(New_messages(), All_sound_off());
+  EXPECT_TRUE(Tick_at(3000).empty());
+  clock_ms = 5500;
+  Pause();
+  EXPECT_EQ(Get_player_state(), PLAYING);
+  EXPECT_TRUE(Tick_at(5500).empty());  // 60 was cut by the pause and stays cut
+  EXPECT_TRUE(Tick_at(5999).empty());
+  EXPECT_EQ(Tick_at(6000), (std::vector<Message>{{0x80, 60, 0}, {0x90, 62, 100}}));
+  // The second melody note is recorded where it was really played.
+  data_pkg::Played_note last{};
+  data_pkg::For_each_note(6000, 6000, [&](const data_pkg::Played_note& n) { last = n; });
+  EXPECT_EQ(last.start, 6000);
+  EXPECT_EQ(last.end, 7000);
+  EXPECT_EQ(last.pitch, 6200);
+}
+
+TEST_F(Player, SeekWhileStoppedStartsFromT) {
+  ASSERT_TRUE(Load(Simple_song(), 1));
+  clock_ms = 100;
+  Seek(1000);
+  EXPECT_EQ(Get_player_state(), PLAYING);
+  EXPECT_TRUE(New_messages().empty());  // nothing was sounding
+  EXPECT_EQ(Tick_at(100), (std::vector<Message>{{0x80, 60, 0}, {0x90, 62, 100}}));
+  EXPECT_EQ(Get_song_time(), 1030);
+  EXPECT_EQ(Melody_cursor(), NONE);
+}
+
+TEST_F(Player, SeekWhilePlayingSilencesAndCutsTheHistory) {
+  ASSERT_TRUE(Load(Simple_song(), 1));
+  Play();
+  Tick_at(0);
+  clock_ms = 300;
+  Seek(0);
+  EXPECT_EQ(New_messages(), All_sound_off());
+  int32_t cut_end = 0;
+  data_pkg::For_each_note(0, 300, [&](const data_pkg::Played_note& n) { cut_end = n.end; });
+  EXPECT_EQ(cut_end, 300);  // was 1000
+  EXPECT_EQ(Tick_at(300), (std::vector<Message>{{0x90, 60, 100}, {0x91, 48, 100}}));
+}
+
+TEST_F(Player, ForcedInstrumentReplacesTheMelodyPrograms) {
+  smf::Track melody, second;
+  melody.Program(0, 2, 5).Note(0, 2, 60, 960).End();
+  second.Program(0, 1, 30).Note(0, 1, 48, 960).End();
+  ASSERT_TRUE(Load(smf::File({melody, second}), 1));
+  Set_change_instrument(true);
+  Set_melody_instrument_number(73);
+  New_messages();
+  Play();
+  EXPECT_EQ(New_messages(), (std::vector<Message>{{0xC2, 73, 0}}));
+  EXPECT_EQ(Tick_at(0), (std::vector<Message>{{0x92, 60, 100}, {0xC1, 30, 0}, {0x91, 48, 100}}));
+}
+
+TEST_F(Player, EndOfSongPostsStopOnceAndRewinds) {
+  ASSERT_TRUE(Load(Simple_song(), 1));
+  Play();
+  for (int32_t ms = 0; ms <= 2500; ms += 10) {
+    Tick_at(ms);
+  }
+  EXPECT_EQ(Stops_received(), 1);
+  EXPECT_EQ(data_pkg::Measure_count(), 1);
+  // The main window's STOP handling stops the player.
+  Stop();
+  EXPECT_EQ(Get_player_state(), STOPPED);
+  EXPECT_EQ(Melody_cursor(), 0);
+  EXPECT_EQ(Measure_cursor(), 0);
+  EXPECT_EQ(Get_song_time(), 0);
+  New_messages();
+  clock_ms = 10000;
+  Play();
+  EXPECT_EQ(Tick_at(10000), (std::vector<Message>{{0x90, 60, 100}, {0x91, 48, 100}}));
+  EXPECT_EQ(data_pkg::Measure_count(), 2);
+  auto bar = data_pkg::Measure_at(10000);
+  ASSERT_TRUE(bar.has_value());
+  EXPECT_EQ(bar->number, 1);
+  EXPECT_EQ(bar->end, 12000);
+  for (int32_t ms = 10000; ms <= 13000; ms += 10) {
+    Tick_at(ms);
+  }
+  EXPECT_EQ(Stops_received(), 2);
+}
+
+TEST_F(Player, ReferenceNotes) {
+  ASSERT_TRUE(Load(Simple_song(), 1));
+  New_messages();
+  Play_note(60);
+  Play_note(61);
+  Stop_note();
+  Stop_note();
+  EXPECT_EQ(New_messages(),
+            (std::vector<Message>{{0x90, 60, 100}, {0x80, 60, 0}, {0x90, 61, 100}, {0x80, 61, 0}}));
+  Play_note(0);
+  Play_note(129);
+  common_types::Settings.No_midi_device = true;
+  Play_note(64);
+  EXPECT_TRUE(New_messages().empty());
+}
+
+TEST_F(Player, PercussionOnlyTrackIsNeverSent) {
+  smf::Track melody, drums;
+  melody.Note(0, 0, 60, 960).End();
+  drums.Note(0, 9, 36, 480).Note(0, 9, 38, 480).End();
+  ASSERT_TRUE(Load(smf::File({melody, drums})));
+  EXPECT_EQ(Current_song()->tracks[1].polyphony, 0);
+  Play();
+  std::vector<Message> all;
+  for (int32_t ms = 0; ms <= 1500; ms += 10) {
+    for (const Message& m : Tick_at(ms)) {
+      all.push_back(m);
+    }
+  }
+  EXPECT_EQ(all, (std::vector<Message>{{0x90, 60, 100}, {0x80, 60, 0}}));
+  EXPECT_EQ(Stops_received(), 1);
+}
+
+TEST_F(Player, CommandsThatDoNothing) {
+  ASSERT_TRUE(Load(Simple_song(), 1));
+  New_messages();
+  Pause();
+  Stop();
+  EXPECT_EQ(Get_player_state(), STOPPED);
+  EXPECT_TRUE(New_messages().empty());
+  Play();
+  clock_ms = 700;
+  Play();  // already playing: the origin stays
+  Tick_at(700);
+  EXPECT_EQ(Get_song_time(), 700);
+}
+
+// The clock thread steps the player while the UI thread drives it and another
+// thread advances the analysis clock: the shared state stays consistent.
+TEST_F(Player, TimerThreadAndCommandsTogether) {
+  smf::Track melody;
+  for (int i = 0; i < 40; ++i) {
+    melody.Note(0, 0, static_cast<uint8_t>(60 + i % 12), 48);
+  }
+  melody.End();
+  ASSERT_TRUE(Load(smf::File({melody}, 48)));
+  timer_pkg::Reset_for_tests();
+  timer_pkg::Set_main_window(main_);
+  std::atomic<bool> running{true};
+  std::thread clock([&] {
+    while (running) {
+      clock_ms += 5;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  timer_pkg::Start_timer();
+  for (int round = 0; round < 30; ++round) {
+    Play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Transpose_up();
+    Pause();
+    Pause();
+    Seek(round * 100);
+    Notes_in in = Melody_notes_in(clock_ms - 1000, clock_ms + 1000);
+    (void)in;
+    Play_note(60 + round % 12);
+    Stop_note();
+    Transpose_down();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Stop();
+    window::Pump_until_idle();
+  }
+  timer_pkg::Stop_timer();
+  running = false;
+  clock.join();
+  EXPECT_EQ(Get_player_state(), STOPPED);
+  EXPECT_EQ(Melody_cursor(), 0);
+  timer_pkg::Reset_for_tests();
+}
+
+}  // namespace
