@@ -480,7 +480,9 @@ void Redraw_score() {
 
 void Resize_score() {
   const int32_t h = Score_height();
-  if (visible_semitones > 0) {
+  // No score yet (a resize before the objects exist) or none to see: keep the
+  // scale for when there is one.
+  if (h > 0 && visible_semitones > 0) {
     // A score too low for one pixel per semitone keeps lines 1 pixel apart.
     semitone_height = std::max(h / visible_semitones, 1);
   }

@@ -37,8 +37,9 @@ using Geometry = std::array<Box, common_types::OBJECT_ID_COUNT>;
 
 // Creates the 38 objects in their fixed order (FADER_ID first, PAUSE_ID last)
 // with the palette's fonts and brushes and the skin's bitmaps, fonts and offsets,
-// installs the objects' access table of affichage_pkg, then Resize_window. The
-// main window and the background image must exist. Once.
+// installs the objects' access table of affichage_pkg, then Resize_window and
+// affichage_pkg::Resize_score. The main window and the background image must
+// exist. Once.
 void Init_objects(window::Window* main_window);
 
 // After a (non-minimising) resize of the main window: keeps the outer size at

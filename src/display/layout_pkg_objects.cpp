@@ -168,6 +168,9 @@ void Init_objects(window::Window* main) {
 
   affichage_pkg::Set_object_access({Display_of, Refresh_display, Set_object_text});
   Resize_window();
+  // The score was created at its nominal size and has just been laid out: its
+  // semitones follow its real height from the first picture on.
+  affichage_pkg::Resize_score();
 }
 
 void Resize_window() {

@@ -485,6 +485,11 @@ TEST_F(Display_test, ResizeKeepsTheVisibleSemitones) {
   EXPECT_EQ(Semitone_height(), 11);
   EXPECT_EQ(Half_bar(), 5);
   EXPECT_EQ(Visible_semitones(), 50);
+  // A resize that leaves no score to see keeps the scale for later.
+  Set_object_access({});
+  Resize_score();
+  EXPECT_EQ(Semitone_height(), 11);
+  Set_object_access({Fake_display, Fake_refresh, Fake_set_text});
   // A score too low for the visible range keeps its lines 1 pixel apart.
   Resize(common_types::SCORE_ID, 622, 20);
   Resize_score();
