@@ -1,0 +1,197 @@
+#include "audio/wavefile_pkg.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/window/headless.h"
+#include "platform/window/window.h"
+#include "shell/common_types.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> Read_header(const fs::path& path) {
+  std::vector<uint8_t> header(44);
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(header.data()), 44);
+  return header;
+}
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+class WavefilePkg : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vokar-wave-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    common_types::Settings.Sampling_frequency = 22050;
+    std::string error;
+    ASSERT_TRUE(window::Init(window::Backend_kind::HEADLESS, &error)) << error;
+    headless::Clear_journal();
+  }
+  void TearDown() override {
+    wavefile_pkg::Termine_sauvegarde();
+    window::Shutdown();
+    fs::remove_all(folder_);
+  }
+
+  // One capture buffer at 22050 Hz: 1024 samples, 2048 bytes.
+  static std::vector<int16_t> Buffer(int32_t number) {
+    std::vector<int16_t> samples(1024);
+    for (size_t i = 0; i < samples.size(); ++i) {
+      samples[i] = static_cast<int16_t>(number * 7 + static_cast<int32_t>(i));
+    }
+    return samples;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(WavefilePkg, HeaderBytes) {
+  const uint8_t expected[44] = {'R', 'I', 'F',  'F',  0x0C, 0x04, 0,    0,    'W',  'A', 'V',
+                                'E', 'f', 'm',  't',  ' ',  16,   0,    0,    0,    1,   0,
+                                1,   0,   0x22, 0x56, 0,    0,    0x44, 0xAC, 0,    0,   2,
+                                0,   16,  0,    'd',  'a',  't',  'a',  0xE8, 0x03, 0,   0};
+  const auto header = wavefile_pkg::Wave_header(1000, 22050);
+  EXPECT_EQ(std::vector<uint8_t>(header.begin(), header.end()),
+            std::vector<uint8_t>(std::begin(expected), std::end(expected)));
+}
+
+TEST_F(WavefilePkg, TenSecondsAt22050AreWholeBuffersWithBothSizes) {
+  const fs::path name = folder_ / "ten";
+  ASSERT_TRUE(wavefile_pkg::Start_recording(name.string()));
+  EXPECT_TRUE(wavefile_pkg::Is_recording());
+  // The provisional header: 0 data bytes.
+  std::vector<uint8_t> bytes = Read_all(name.string() + ".wav");
+  ASSERT_EQ(bytes.size(), 44u);
+  EXPECT_EQ(U32(bytes, 4), 36u);
+  EXPECT_EQ(U32(bytes, 40), 0u);
+
+  const int32_t buffers = 10 * 22050 * 2 / 2048;  // 215 whole buffers in 10 s
+  for (int32_t b = 0; b < buffers; ++b) {
+    const std::vector<int16_t> samples = Buffer(b);
+    wavefile_pkg::Save_wave_file(samples.data(), 2048);
+  }
+  wavefile_pkg::Termine_sauvegarde();
+  EXPECT_FALSE(wavefile_pkg::Is_recording());
+  bytes = Read_all(name.string() + ".wav");
+  const uint32_t data = static_cast<uint32_t>(buffers) * 2048;
+  ASSERT_EQ(bytes.size(), 44 + data);
+  EXPECT_EQ(U32(bytes, 40), data);
+  EXPECT_EQ(U32(bytes, 4), data + 36);
+  EXPECT_EQ(U32(bytes, 24), 22050u);
+  // The samples follow the header untouched, the last buffer included.
+  const std::vector<int16_t> last = Buffer(buffers - 1);
+  EXPECT_EQ(std::memcmp(bytes.data() + 44 + data - 2048, last.data(), 2048), 0);
+}
+
+TEST_F(WavefilePkg, HeaderIsRewrittenEveryFewSecondsWhileRecording) {
+  const fs::path name = folder_ / "periodic";
+  ASSERT_TRUE(wavefile_pkg::Start_recording(name.string()));
+  const int32_t per_second = 22050 * 2;
+  int32_t written = 0;
+  for (int32_t b = 0; written < 7 * per_second; ++b) {
+    const std::vector<int16_t> samples = Buffer(b);
+    wavefile_pkg::Save_wave_file(samples.data(), 2048);
+    written += 2048;
+    const std::vector<uint8_t> bytes = Read_header(name.string() + ".wav");
+    // Writing goes on at the end.
+    ASSERT_EQ(fs::file_size(name.string() + ".wav"), 44u + static_cast<uint32_t>(written));
+    const uint32_t field = U32(bytes, 40);
+    ASSERT_LE(field, static_cast<uint32_t>(written));
+    ASSERT_LT(static_cast<uint32_t>(written) - field,
+              static_cast<uint32_t>(wavefile_pkg::HEADER_REWRITE_SECONDS * per_second));
+    ASSERT_EQ(U32(bytes, 4), field + 36);
+  }
+}
+
+TEST_F(WavefilePkg, FileThatCannotBeCreatedShowsTheBoxAndStaysOff) {
+  const std::string name = (folder_ / "missing" / "take").string();
+  EXPECT_FALSE(wavefile_pkg::Start_recording(name));
+  EXPECT_FALSE(wavefile_pkg::Is_recording());
+  const auto journal = headless::Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].caption, "Error !");
+  EXPECT_EQ(journal[0].text, "\"" + name +
+                                 ".wav\":\n\r\n\rUnable to create the file !\n\r\n\rCheck if it "
+                                 "is not used by another application.");
+  // Appending while no recording is open does nothing.
+  const std::vector<int16_t> samples = Buffer(0);
+  wavefile_pkg::Save_wave_file(samples.data(), 2048);
+  EXPECT_FALSE(fs::exists(name + ".wav"));
+}
+
+TEST_F(WavefilePkg, StartingAgainFinishesTheRecordingStillOpen) {
+  const fs::path first = folder_ / "first";
+  ASSERT_TRUE(wavefile_pkg::Start_recording(first.string()));
+  const std::vector<int16_t> samples = Buffer(1);
+  wavefile_pkg::Save_wave_file(samples.data(), 2048);
+  ASSERT_TRUE(wavefile_pkg::Start_recording((folder_ / "second").string()));
+  const std::vector<uint8_t> bytes = Read_all(first.string() + ".wav");
+  EXPECT_EQ(U32(bytes, 40), 2048u);
+  wavefile_pkg::Termine_sauvegarde();
+  wavefile_pkg::Termine_sauvegarde();  // a second finish does nothing
+  EXPECT_EQ(Read_all((folder_ / "second.wav").string()).size(), 44u);
+}
+
+// A process killed in the middle of a recording leaves a file whose header
+// describes its data to within the rewrite interval.
+TEST_F(WavefilePkg, KilledProcessLeavesAPlayableFile) {
+  const fs::path name = folder_ / "killed";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!wavefile_pkg::Start_recording(name.string())) {
+      _exit(1);
+    }
+    // 5.5 s of audio, then wait to be killed.
+    for (int32_t b = 0; b < 5 * 22050 * 2 / 2048 + 10; ++b) {
+      const std::vector<int16_t> samples = Buffer(b);
+      wavefile_pkg::Save_wave_file(samples.data(), 2048);
+    }
+    const char c = 'r';
+    (void)!write(ready[1], &c, 1);
+    for (;;) {
+      pause();
+    }
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(ready[0]);
+  close(ready[1]);
+  const std::vector<uint8_t> bytes = Read_all(name.string() + ".wav");
+  ASSERT_GT(bytes.size(), 44u);
+  const uint32_t data = static_cast<uint32_t>(bytes.size()) - 44;
+  const uint32_t field = U32(bytes, 40);
+  EXPECT_GT(field, 0u);
+  EXPECT_LE(field, data);
+  EXPECT_LT(data - field, static_cast<uint32_t>(wavefile_pkg::HEADER_REWRITE_SECONDS * 22050 * 2));
+  EXPECT_EQ(U32(bytes, 4), field + 36);
+}
+
+}  // namespace
