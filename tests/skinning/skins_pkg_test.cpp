@@ -11,6 +11,12 @@
 #include "support/log.h"
 #include "testlib/temp_dir.h"
 
+// fontconfig keeps a few hundred bytes of its configuration past FcFini; the
+// leak checker is told about that library only, not about our own allocations.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 using skins_pkg::Load_skin;
