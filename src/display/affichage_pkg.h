@@ -162,14 +162,20 @@ float Lead_time();
 void Toggle_freeze();
 bool Is_frozen();
 
-// Vertical zoom: the semitone height grows (shrinks) by 2 pixels within the
-// score's height, the number of visible semitones follows. Redraw if frozen.
+// Vertical zoom: the semitone height grows (shrinks) by 2 pixels, between 6
+// pixels (and height / 50) and height / 6 - 2, height being the score's content
+// height; the number of visible semitones follows and the centre is clamped
+// again. Nothing changes on a score with no height. Redraw if frozen.
 void Zoom_plus();
 void Zoom_moins();
-// Horizontal scale +- 5 pixels per second; never below 30. Redraw if frozen.
+// Horizontal scale +- 5 pixels per second (65 at start); never below 30, and
+// never above 100000, far beyond any useful zoom, so that every time-to-pixel
+// conversion stays well inside 32-bit range. Redraw if frozen.
 void Horiz_plus();
 void Horiz_moins();
-// Centre note +1 (up) / -1 (down), kept within notes 38..88. Redraw if frozen.
+// Centre note (63 at start) +1 (up) / -1 (down) / set, then clamped so that the
+// visible range stays within notes 38..88: at most 88 - n / 2, else at least
+// 38 + n / 2, n being the visible semitones. Redraw if frozen.
 void Scroll_up();
 void Scroll_down();
 void Set_centre(int32_t note);
