@@ -313,6 +313,64 @@ TEST_F(Objects_test, button_face_is_composited_over_the_background) {
   }
 }
 
+// The pixel of a stored picture at (x, y) counted from its top-left corner.
+uint32_t Picture_pixel(uint8_t id, int32_t x, int32_t y) {
+  const bitmap_pkg::Bitmap_node* node = bitmap_pkg::Find_bitmap(id);
+  return node->pixels[(node->header.height - 1 - y) * node->header.width + x];
+}
+
+TEST_F(Objects_test, frame_corners_blend_with_the_background_and_borders_are_copied) {
+  gdi::Brush cream{gdi::RGB(255, 250, 230)};
+  Ui_object* text = objects_pkg::Create_text(PITCH_ID, true, DISPLAY_FRAME, 78, 22, 7, nullptr, 0,
+                                             &cream, objects_pkg::DROITE);
+  Place(text, 200, 100);
+  window::Pump_until_idle();
+  const uint32_t background = bitmap_pkg::Find_bitmap(MAIN_BACKGROUND_ID)->pixels[0];
+  const int32_t w = text->width, h = text->height;  // 86 x 30
+  struct Probe {
+    int32_t x, y;
+    uint32_t expected;
+  } probes[] = {
+      {0, 0, bitmap_pkg::Blend_pixel(Picture_pixel(DISP_CHG_ID, 0, 0), background)},
+      {w - 1, h - 1, bitmap_pkg::Blend_pixel(Picture_pixel(DISP_CBD_ID, 3, 3), background)},
+      {w - 4, 0, bitmap_pkg::Blend_pixel(Picture_pixel(DISP_CHD_ID, 0, 0), background)},
+      // Borders are opaque copies of their strip, whatever its alpha.
+      {40, 0, Picture_pixel(DISP_BH_ID, 0, 0)},
+      {40, h - 2, Picture_pixel(DISP_BB_ID, 0, 2)},
+      {1, 15, Picture_pixel(DISP_BG_ID, 1, 0)},
+      {w - 1, 15, Picture_pixel(DISP_BD_ID, 3, 0)},
+      // The content is filled with the brush.
+      {4, 4, gdi::Pixel_of(gdi::RGB(255, 250, 230))},
+  };
+  for (const Probe& p : probes) {
+    EXPECT_EQ(Screen(200 + p.x, 100 + p.y) & 0xFFFFFF, p.expected & 0xFFFFFF) << p.x << "," << p.y;
+  }
+}
+
+TEST_F(Objects_test, fader_draws_its_cursor_of_the_current_state_over_the_track) {
+  Ui_object* fader = Volume_fader();
+  Place(fader, 15, 15);
+  EXPECT_EQ(fader->width, 20);
+  EXPECT_EQ(fader->height, 10 + 10 + 90);
+  EXPECT_EQ(fader->fader.cursor_x, (20 - 12) / 2);
+  objects_pkg::Set_value(FADER_ID, 32768);
+  window::Pump_until_idle();
+  const int32_t cx = fader->fader.cursor_x, cy = fader->fader.cursor_y;
+  // The middle of the knob is opaque: the screen shows the picture itself.
+  ASSERT_EQ(Picture_pixel(FADER_CURSEUR_OFF_ID, 2, 2) >> 24, 255u);
+  EXPECT_EQ(Screen(15 + cx + 2, 15 + cy + 2) & 0xFFFFFF,
+            Picture_pixel(FADER_CURSEUR_OFF_ID, 2, 2) & 0xFFFFFF);
+  auto [mx, my] = Cursor_centre(fader);
+  Mouse(WM_LBUTTONDOWN, fader, mx, my);
+  EXPECT_EQ(Screen(15 + cx + 2, 15 + cy + 2) & 0xFFFFFF,
+            Picture_pixel(FADER_CURSEUR_ON_ID, 2, 2) & 0xFFFFFF);
+  Mouse(WM_LBUTTONUP, fader, mx, my);
+  // Far from the cursor the track's start cap shows over the background.
+  const uint32_t background = bitmap_pkg::Find_bitmap(MAIN_BACKGROUND_ID)->pixels[0];
+  EXPECT_EQ(Screen(15 + 0, 15 + 0) & 0xFFFFFF,
+            bitmap_pkg::Blend_pixel(Picture_pixel(FADER_FOND_1_ID, 0, 0), background) & 0xFFFFFF);
+}
+
 TEST_F(Objects_test, icon_is_centred_and_shifted_by_the_offset) {
   Ui_object* plus = objects_pkg::Create_icon_button(ZOOM_PLUS_ID, SMALL, BMAP_PLUS_ID, 1, 2);
   EXPECT_EQ(plus->button.label_rect.left, 1 + (20 - 9) / 2);
