@@ -643,6 +643,18 @@ TEST_F(Display_test, SpectrumInterpolatesBetweenBands) {
   EXPECT_EQ(Column_height(311, &color), 10);  // 7/8 of the way from 0 to 10 is 8.75 -> 9
 }
 
+TEST_F(Display_test, NarrowOrWideSpectrumStaysWithinItsTable) {
+  band_levels[40] = 32767;
+  for (int32_t width : {100, 500}) {
+    Resize(common_types::SPECTRE_ID, width, 100);
+    Draw_spectre(20);
+    uint32_t color;
+    EXPECT_EQ(Column_height(0, &color), 100) << width;
+    EXPECT_EQ(Column_height(width - 1, &color), 1) << width;  // past the bands: stubs
+    EXPECT_EQ(color, Px(COLOR_GREEN)) << width;
+  }
+}
+
 TEST_F(Display_test, ImageTenths) {
   struct Row {
     float v;
@@ -756,6 +768,26 @@ TEST_F(Display_test, ReloadRefillsFromTheSongsTextPosition) {
   Init_texte();
   EXPECT_EQ(Nb_lines(), 4);
   EXPECT_EQ(Line_text(1), "a");
+}
+
+TEST_F(Display_test, PanelOfOneLineShowsTheCurrentLineWithoutScrolling) {
+  song.lyrics = {{0, "One"}, {1'000, "Two"}};
+  Resize(common_types::TEXTE_ID, 125, 30);
+  Init_texte();
+  ASSERT_EQ(Nb_lines(), 1);
+  song.song_time = 5'000;
+  Scroll_texte();
+  EXPECT_EQ(Line_text(1), "One");
+}
+
+TEST_F(Display_test, PanelLowerThanOneLineHoldsNone) {
+  song.lyrics = {{0, "One"}};
+  Resize(common_types::TEXTE_ID, 125, 10);
+  Init_texte();
+  EXPECT_EQ(Nb_lines(), 0);
+  Reload_texte();
+  Scroll_texte();
+  EXPECT_EQ(Line_text(1), "");
 }
 
 TEST_F(Display_test, SongWithoutLyricsShowsAnEmptyPanel) {
