@@ -294,12 +294,16 @@ Image Main_frame(const Palette& p) {
 Image Display_frame(const Palette& p) {
   constexpr int32_t T = 4, S = 2 * T + 1;
   Canvas c(S, S);
-  // A sunken bezel: light rim outside, dark line inside, rounded outer corners.
-  c.Fill(Minus(Round_rect(0, 0, S, S, 3.5), Rect(T, T, S - T, S - T)), p.disp_outer);
-  c.Fill(Minus(Round_rect(0.6, 0.6, S, S, 3), Rect(T, T, S - T, S - T)), p.disp_mid);
-  c.Fill(Minus(Rect(T - 2, T - 2, S - T + 2, S - T + 2), Rect(T, T, S - T, S - T)), p.disp_dark);
-  c.Fill(Minus(Rect(T - 1, T - 1, S - T + 1, S - T + 1), Rect(T, T, S - T, S - T)),
-         With_alpha(p.disp_dark, 0.8));
+  // A sunken well: the outer rim is lit at the bottom and right and shaded at the
+  // top and left, then three rings darken towards the content.
+  auto ring = [&](double inset, double radius) {
+    return Minus(Round_rect(inset, inset, S - inset, S - inset, radius), Rect(T, T, S - T, S - T));
+  };
+  c.Fill(ring(0, 3.5), p.disp_outer);
+  c.Fill(Minus(Round_rect(0, 0, S - 1, S - 1, 3), Rect(T, T, S - T, S - T)), p.disp_mid);
+  c.Fill(ring(1, 2.5), Mix(p.disp_mid, p.disp_dark, 0.35));
+  c.Fill(ring(2, 1.5), Mix(p.disp_mid, p.disp_dark, 0.7));
+  c.Fill(ring(3, 0), p.disp_dark);
   return c.To_image("disp");
 }
 
