@@ -403,6 +403,9 @@ void Draw_score(int32_t now) {
   const int32_t w = score.width;
   const int32_t h = score.height;
   drawing_height = h;
+  struct End_of_drawing {
+    ~End_of_drawing() { drawing_height = -1; }
+  } end_of_drawing;
   x_now = w - Nearest(static_cast<double>(lead_time) * static_cast<double>(pixels_per_second));
 
   gdi::Dc* dc = score.dc;
@@ -467,7 +470,6 @@ void Draw_score(int32_t now) {
   Curve_walker walker{dc};
   data_pkg::For_each_sung(t_left, now, walker);
 
-  drawing_height = -1;
   internal::Refresh(common_types::SCORE_ID);
   if (has_strip) {
     internal::Refresh(common_types::MESURES_ID);
