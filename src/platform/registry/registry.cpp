@@ -400,7 +400,7 @@ std::string User_file() {
   if (const char* dir = std::getenv("VOKAR_CONFIG_DIR"); dir && *dir) {
     return std::string(dir) + "/settings";
   }
-  // The base directory specification ignores a relative XDG_CONFIG_HOME.
+  // The XDG base directory rules ignore a relative XDG_CONFIG_HOME.
   if (const char* dir = std::getenv("XDG_CONFIG_HOME"); dir && *dir == '/') {
     return std::string(dir) + "/vokar/settings";
   }
