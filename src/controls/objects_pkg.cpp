@@ -226,6 +226,12 @@ void Draw_text(Ui_object* o) {
                        o->frame_top + o->content_height};
   if (o->background != nullptr) {
     gdi::Fill_rect(o->window_dc, content, o->background);
+  } else if (bitmap_pkg::Background_dc != nullptr) {
+    // A text without its own background stands on the skin background: put back
+    // the part that lies under it, so a new text never overprints the old one and
+    // the label does not depend on how the parent clips its children.
+    gdi::Bit_blt(o->window_dc, content.left, content.top, o->content_width, o->content_height,
+                 bitmap_pkg::Background_dc, o->x + o->frame_left, o->y + o->frame_top);
   }
   static constexpr uint32_t FLAGS[] = {gdi::DT_VCENTER, gdi::DT_VCENTER | gdi::DT_CENTER,
                                        gdi::DT_VCENTER | gdi::DT_RIGHT};

@@ -347,6 +347,17 @@ TEST_F(Objects_test, frame_corners_blend_with_the_background_and_borders_are_cop
   }
 }
 
+TEST_F(Objects_test, text_without_a_brush_stands_on_the_skin_background) {
+  Ui_object* label = objects_pkg::Create_text(FREQ_ID, false, DISPLAY_FRAME, 35, 22, 2, nullptr, 0,
+                                              nullptr, objects_pkg::GAUCHE);
+  Place(label, 400, 30);
+  gdi::Brush marker{gdi::RGB(255, 0, 255)};
+  gdi::Fill_rect(label->window_dc, {0, 0, 35, 22}, &marker);
+  objects_pkg::Set_text(FREQ_ID, "Hz");
+  const uint32_t background = bitmap_pkg::Find_bitmap(MAIN_BACKGROUND_ID)->pixels[0];
+  EXPECT_EQ(Screen(400 + 34, 30 + 21) & 0xFFFFFF, background & 0xFFFFFF);
+}
+
 TEST_F(Objects_test, fader_draws_its_cursor_of_the_current_state_over_the_track) {
   Ui_object* fader = Volume_fader();
   Place(fader, 15, 15);
