@@ -5,12 +5,22 @@
 #include <cstdlib>
 #include <string>
 
+#include "audio/data_pkg.h"
+#include "audio/erb_filters.h"
+#include "audio/process_pkg.h"
+#include "audio/win_audio.h"
+#include "config/registre_pkg.h"
+#include "controls/objects_pkg.h"
+#include "display/affichage_pkg.h"
+#include "midi/midi_pkg.h"
 #include "platform/system/system.h"
 #include "platform/window/window.h"
 #include "shell/common_types.h"
 #include "shell/intl_en.h"
 #include "shell/user_interface.h"
 #include "shell/utils_pkg.h"
+#include "skinning/dialog_pkg.h"
+#include "skinning/skins_pkg.h"
 #include "support/debug_pkg.h"
 #include "support/log.h"
 #include "support/named_error.h"
@@ -40,6 +50,40 @@ bool Must_fail(const char* step) {
   return fail && std::string(fail) == step;
 }
 
+// The hooks through which lower modules reach the main window and each other.
+void Connect_modules() {
+  win_audio::Install_error_texts();
+  affichage_pkg::Create_palette();
+  affichage_pkg::Init_display();
+  affichage_pkg::Use_song_model();
+  affichage_pkg::Set_band_source(erb_filters::Band_peak);
+  process_pkg::Set_show_result(user_interface::Show_result);
+  midi_pkg::Set_time_source(process_pkg::Analysis_time);
+  midi_pkg::Set_song_dialogs({dialog_pkg::Open_midi_file_dialog, dialog_pkg::Select_track});
+}
+
+void Load_skin() {
+  if (skins_pkg::Load_skin(registre_pkg::Get_Skin())) {
+    Trace_init("Load_skin: OK");
+  } else {
+    Trace_init("Load_skin: Error, loading default skin");
+    skins_pkg::Load_default_skin();
+  }
+}
+
+// A stored configuration that still matches the devices present is used as it
+// is; otherwise the user chooses in the parameters dialog, and that is stored.
+void Configure_devices() {
+  if (registre_pkg::Read_config() && win_audio::Check_config()) {
+    Trace_init("Read+Check_Config: OK");
+    return;
+  }
+  dialog_pkg::Select_all();
+  Trace_init("Dialog_select: OK");
+  registre_pkg::Store_config();
+  Trace_init("Store_config: OK");
+}
+
 void Start_up() {
   logfile::Open_log();
   debug_pkg::Load_debug_categories();
@@ -47,18 +91,29 @@ void Start_up() {
     system_pkg::Set_last_error(13, "Permission denied.");
     utils_pkg::Fatal_windows_error(common_types::NULL_ID, "SetPriorityClass");
   }
-  Trace_init("Load_skin: Error, loading default skin");
+  Load_skin();
+  data_pkg::Init();
   Trace_init("Data_pkg.Init: OK");
+  Connect_modules();
   user_interface::Create_main_class();
   user_interface::Init_UI();
   Trace_init("Init_UI: OK");
-  Trace_init("Dialog_select: OK");
-  Trace_init("Store_config: OK");
+  Configure_devices();
   if (common_types::Settings.No_midi_device) {
     logfile::Log_line("No MIDI device, invalidating player");
+    objects_pkg::Disable(common_types::LOAD_ID);
   }
   user_interface::Start_appli();
   Trace_init("Start_appli: OK");
+}
+
+// On the fatal path nothing else is cleaned up, but the voice recorded so far
+// is kept: the file gets its final header. A failure here has nowhere to go.
+void Finish_recording_quietly() {
+  try {
+    user_interface::Stop_recording();
+  } catch (...) {
+  }
 }
 
 int Run() {
@@ -68,6 +123,9 @@ int Run() {
     while (window::Get_message(msg) != 0) {
       window::Dispatch_message(msg);
     }
+    // The loop also ends on the fatal paths of the window and dialog procedures,
+    // the capture start and the clock: a recording in progress is finished there.
+    user_interface::Stop_recording();
     user_interface::Stop_appli();
     Trace_init("Stop_appli: OK");
     logfile::Close_log();
@@ -75,10 +133,12 @@ int Run() {
     logfile::Log_line(named_error::Describe(error));
     utils_pkg::Message_box(intl_en::CAPTION_ERROR, intl_en::FATAL_TEXT);
     logfile::Close_log();
+    Finish_recording_quietly();
   } catch (...) {
     logfile::Log_line(named_error::Describe_unknown());
     utils_pkg::Message_box(intl_en::CAPTION_ERROR, intl_en::FATAL_TEXT);
     logfile::Close_log();
+    Finish_recording_quietly();
   }
   return 0;
 }

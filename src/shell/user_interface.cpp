@@ -1,9 +1,24 @@
 #include "shell/user_interface.h"
 
+#include <cstdio>
+
+#include "audio/data_pkg.h"
+#include "audio/erb_filters.h"
+#include "audio/process_pkg.h"
+#include "audio/wavefile_pkg.h"
+#include "audio/win_audio.h"
+#include "controls/bitmap_pkg.h"
+#include "controls/objects_pkg.h"
+#include "display/affichage_pkg.h"
+#include "display/layout_pkg.h"
+#include "midi/midi_pkg.h"
+#include "midi/timer_pkg.h"
 #include "platform/system/system.h"
 #include "shell/common_types.h"
 #include "shell/intl_en.h"
+#include "shell/user_interface_internal.h"
 #include "shell/utils_pkg.h"
+#include "skinning/resources_pkg.h"
 #include "support/conversions.h"
 #include "support/log.h"
 #include "support/named_error.h"
@@ -12,60 +27,228 @@ namespace user_interface {
 
 namespace {
 
+using namespace common_types;
+using detail::Get_state;
+
 constexpr const char* MAIN_CLASS = "Vokar";
 constexpr const char* MAIN_TITLE = "Vokar - v1.6";
-// Client size of the main window until the layout computes it from the skin.
-constexpr int32_t DEFAULT_CLIENT_WIDTH = 703;
-constexpr int32_t DEFAULT_CLIENT_HEIGHT = 535;
+// The window procedure's answer to WM_SIZE when the window is minimised.
+constexpr uintptr_t SIZE_MINIMIZED = 1;
 
-window::Window* main_window = nullptr;
-bool started = false;
+// Counter rectangles inside COMPTEUR_ID's content.
+constexpr window::Rect STATE_RECT{4, 2, 80, 29};
+constexpr window::Rect COUNTER_RECT{4, 33, 83, 67};
+constexpr int32_t LAMP_X = 67;
+constexpr int32_t LAMP_Y = 10;
+constexpr gdi::Color LABEL_COLOR = gdi::RGB(255, 255, 255);
+constexpr gdi::Color SHADOW_COLOR = gdi::RGB(0x7F, 0x7F, 0x7F);
 
-}  // namespace
+uint8_t Bitmap(resources_pkg::Bitmap_Id id) {
+  return static_cast<uint8_t>(id);
+}
 
-window::Window* Main_window() { return main_window; }
+void Paint_frame(window::Window* w) {
+  auto& s = Get_state();
+  gdi::Paint_struct ps;
+  gdi::Dc* dc = gdi::Begin_paint(w, &ps);
+  window::Rect client = window::Get_client_rect(w);
+  if (s.memory_dc) {
+    gdi::Bit_blt(dc, 0, 0, client.Width(), client.Height(), s.memory_dc, 0, 0);
+  }
+  using namespace resources_pkg;
+  const int32_t cw = bitmap_pkg::Bitmap_width(Bitmap(MAIN_CHG_ID));
+  const int32_t ch = bitmap_pkg::Bitmap_height(Bitmap(MAIN_CHG_ID));
+  const int32_t right = client.right;
+  const int32_t bottom = client.bottom;
+  bitmap_pkg::Draw_over_background(dc, Bitmap(MAIN_CHG_ID), 0, 0, 0, 0);
+  bitmap_pkg::Draw_over_background(dc, Bitmap(MAIN_CHD_ID), right - cw, 0, 0, 0);
+  bitmap_pkg::Draw_over_background(dc, Bitmap(MAIN_CBG_ID), 0, bottom - ch, 0, 0);
+  bitmap_pkg::Draw_over_background(dc, Bitmap(MAIN_CBD_ID), right - cw, bottom - ch, 0, 0);
+  bitmap_pkg::Stretch_horizontal(dc, Bitmap(MAIN_BH_ID), cw, 0, right - 2 * cw);
+  bitmap_pkg::Stretch_horizontal(dc, Bitmap(MAIN_BB_ID), cw, bottom - ch, right - 2 * cw);
+  bitmap_pkg::Stretch_vertical(dc, Bitmap(MAIN_BG_ID), 0, ch, bottom - 2 * ch);
+  bitmap_pkg::Stretch_vertical(dc, Bitmap(MAIN_BD_ID), right - cw, ch, bottom - 2 * ch);
+  Draw_version(dc);
+  gdi::End_paint(w, &ps);
+}
 
-void Create_main_class() {
-  if (!window::Register_class(MAIN_CLASS, Main_window_proc)) {
-    utils_pkg::Message_box(intl_en::CAPTION_CLASS,
-                           "Error creating class" +
-                               conversions::Image(system_pkg::Get_last_error()));
-    throw common_types::Fatal_error("user_interface:890");
+void On_size(window::Window* w, uintptr_t p, intptr_t q) {
+  if (p == SIZE_MINIMIZED || messages::Point_x(q) == 0 || messages::Point_y(q) == 0) {
+    window::Default_proc(w, messages::WM_SIZE, p, q);
+    return;
+  }
+  layout_pkg::Resize_window();
+  affichage_pkg::Resize_score();
+  if (Get_state().frozen) {
+    affichage_pkg::Redraw_score();
   }
 }
 
-void Init_UI() {
-  uint32_t style = window::WS_OVERLAPPEDWINDOW | window::WS_CLIPCHILDREN;
-  window::Frame frame = window::Frame_for_style(style);
-  main_window = window::Create_window(
-      MAIN_CLASS, MAIN_TITLE, style, window::USE_DEFAULT, window::USE_DEFAULT,
-      DEFAULT_CLIENT_WIDTH + frame.left + frame.right,
-      DEFAULT_CLIENT_HEIGHT + frame.top + frame.bottom, nullptr);
-  if (!main_window) {
-    utils_pkg::Message_box(intl_en::CAPTION_INIT,
-                           "Error creating window Main, code=" +
-                               conversions::Image(system_pkg::Get_last_error()));
-    throw common_types::Fatal_error("user_interface:810");
+void On_timer() {
+  if (!Get_state().frozen) {
+    affichage_pkg::Draw_score(process_pkg::Analysis_time());
+    if (midi_pkg::Is_playing()) {
+      affichage_pkg::Scroll_texte();
+      Show_counter();
+    }
   }
-  utils_pkg::Set_main_window(main_window);
-  window::Show_window(main_window, true);
-  window::Update_window(main_window);
+}
+
+void On_value(Object_id id) {
+  switch (id) {
+    case ASCENSEUR_H_ID:
+      if (Get_state().frozen) {
+        affichage_pkg::Draw_score(detail::Get_value(ASCENSEUR_H_ID));
+      }
+      break;
+    case ASCENSEUR_V_ID:
+      affichage_pkg::Set_centre(detail::Get_value(ASCENSEUR_V_ID));
+      break;
+    case FADER_ID:
+      win_audio::Set_Micro_Volume(static_cast<uint16_t>(detail::Get_value(FADER_ID)));
+      break;
+    default:
+      break;
+  }
+}
+
+intptr_t Handle(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
+  auto& s = Get_state();
+  switch (msg) {
+    case messages::WM_DESTROY:
+      // The close box ends the program too: the recording gets its final
+      // header here as on the Exit button.
+      Stop_recording();
+      Stop_appli();
+      window::Post_quit_message(0);
+      return 0;
+    case messages::WM_SIZE:
+      On_size(w, p, q);
+      return 0;
+    case messages::WM_PAINT:
+      Paint_frame(w);
+      if (s.frozen) {
+        affichage_pkg::Redraw_score();
+      }
+      return 0;
+    case messages::WM_TIMER:
+      On_timer();
+      return 0;
+    case messages::MM_MIXM_CONTROL_CHANGE:
+      Fader_from_mixer();
+      return 0;
+    case messages::WM_LBUTTONDOWN:
+      if (p == SCORE_ID) {
+        midi_pkg::Play_note(affichage_pkg::Note_at_y(messages::Point_y(q)));
+        return 0;
+      }
+      return window::Default_proc(w, msg, p, q);
+    case messages::WM_LBUTTONUP:
+      if (p == MESURES_ID) {
+        detail::Measure_click(messages::Point_x(q));
+        return 0;
+      }
+      if (p == SCORE_ID) {
+        midi_pkg::Stop_note();
+        return 0;
+      }
+      return window::Default_proc(w, msg, p, q);
+    case WM_OBJECT_VALUE:
+      if (p < OBJECT_ID_COUNT) {
+        On_value(static_cast<Object_id>(p));
+      }
+      return 0;
+    case WM_OBJECT_CLICK:
+      if (p >= SORTIE_ID && p <= DECAL_MOINS_ID) {
+        detail::Command(static_cast<Object_id>(p));
+        return 0;
+      }
+      return window::Default_proc(w, msg, p, q);
+    case WM_OBJECT_LABELS:
+      Show_play_state();
+      Show_counter();
+      return 0;
+    default:
+      return window::Default_proc(w, msg, p, q);
+  }
+}
+
+}  // namespace
+
+namespace detail {
+State& Get_state() {
+  static State state;
+  return state;
+}
+}  // namespace detail
+
+window::Window* Main_window() {
+  return Get_state().main_window;
+}
+bool Is_frozen() {
+  return Get_state().frozen;
+}
+bool Is_recording() {
+  return Get_state().recording;
+}
+
+void Create_main_class() {
+  if (!window::Register_class(MAIN_CLASS, Main_window_proc)) {
+    utils_pkg::Message_box(
+        intl_en::CAPTION_CLASS,
+        "Error creating class " + conversions::Image(system_pkg::Get_last_error()));
+    throw Fatal_error("user_interface:890");
+  }
+  process_pkg::Create_Data_Class();
+  objects_pkg::Create_objects_class();
+}
+
+void Init_UI() {
+  auto& s = Get_state();
+  const uint32_t style = window::WS_OVERLAPPEDWINDOW | window::WS_CLIPCHILDREN;
+  s.main_window =
+      window::Create_window(MAIN_CLASS, MAIN_TITLE, style, window::USE_DEFAULT, window::USE_DEFAULT,
+                            layout_pkg::Layout_width(), layout_pkg::Layout_height(), nullptr);
+  if (!s.main_window) {
+    utils_pkg::Message_box(
+        intl_en::CAPTION_INIT,
+        "Error creating window Main, code=" + conversions::Image(system_pkg::Get_last_error()));
+    throw Fatal_error("user_interface:810");
+  }
+  utils_pkg::Set_main_window(s.main_window);
+  midi_pkg::Set_main_window(s.main_window);
+  timer_pkg::Set_main_window(s.main_window);
+
+  s.window_dc = gdi::Get_dc(s.main_window);
+  if (bitmap_pkg::Find_bitmap(Bitmap(resources_pkg::MAIN_BACKGROUND_ID))) {
+    s.memory_dc = gdi::Create_compatible_dc(s.window_dc);
+    bitmap_pkg::Background_dc = s.memory_dc;
+    bitmap_pkg::Build_background(layout_pkg::Layout_width(), layout_pkg::Layout_height());
+  }
+
+  process_pkg::Create_Data_Win(s.main_window);
+  layout_pkg::Init_objects(s.main_window);
+
+  for (Object_id id :
+       {DECAL_PLUS_ID, DECAL_MOINS_ID, TRANS_PLUS_ID, TRANS_MOINS_ID, PLAY_ID, PAUSE_ID, STOP_ID}) {
+    detail::Disable(id);
+  }
+  detail::Set_value(ASCENSEUR_H_ID, 1000);
+  detail::Disable(ASCENSEUR_H_ID);
+  detail::Set_range(ASCENSEUR_V_ID, 38, 88);
+  detail::Set_value(ASCENSEUR_V_ID, affichage_pkg::Get_centre());
+  affichage_pkg::Set_lead_time(2.0f);
+  for (Object_id id : {REC_ID, FREEZE_ID, CLEAR_ID}) {
+    detail::Enable(id);
+  }
+  Draw_version(s.window_dc);
+  window::Show_window(s.main_window, true);
+  window::Update_window(s.main_window);
 }
 
 intptr_t Main_window_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
   try {
-    switch (msg) {
-      case messages::WM_DESTROY:
-        Stop_appli();
-        if (w == main_window) {
-          main_window = nullptr;
-          utils_pkg::Set_main_window(nullptr);
-        }
-        window::Post_quit_message(0);
-        return 0;
-      default:
-        return window::Default_proc(w, msg, p, q);
-    }
+    return Handle(w, msg, p, q);
   } catch (const std::exception& error) {
     utils_pkg::Fatal_stop(named_error::Describe(error));
     return 1;
@@ -75,21 +258,154 @@ intptr_t Main_window_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t
   }
 }
 
+void Draw_version(gdi::Dc* dc) {
+  if (!dc || !affichage_pkg::Font_18_bold) {
+    return;
+  }
+  window::Rect r = layout_pkg::Version_rect();
+  gdi::Select_object(dc, affichage_pkg::Font_18_bold);
+  gdi::Set_bk_mode(dc, gdi::TRANSPARENT);
+  const uint32_t flags = gdi::DT_LEFT | gdi::DT_BOTTOM | gdi::DT_SINGLELINE;
+  window::Rect shadow{r.left + 2, r.top + 1, r.right + 2, r.bottom + 1};
+  gdi::Set_text_color(dc, SHADOW_COLOR);
+  gdi::Draw_text(dc, VERSION_LABEL, &shadow, flags);
+  gdi::Set_text_color(dc, LABEL_COLOR);
+  gdi::Draw_text(dc, VERSION_LABEL, &r, flags);
+}
+
+const char* Play_state_text(int32_t state) {
+  switch (state) {
+    case midi_pkg::PLAYING:
+      return "Play";
+    case midi_pkg::PAUSED:
+      return "Pause";
+    default:
+      return "Stop";
+  }
+}
+
+std::string Counter_text(int32_t ms) {
+  if (ms < 0) {
+    ms = 0;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d.%d", ms / 60000, (ms / 1000) % 60, (ms / 100) % 10);
+  return text;
+}
+
+void Show_play_state() {
+  detail::Surface surface = detail::Display_surface(COMPTEUR_ID);
+  if (!surface.dc) {
+    return;
+  }
+  gdi::Fill_rect(surface.dc, STATE_RECT, surface.background);
+  gdi::Set_bk_mode(surface.dc, gdi::TRANSPARENT);
+  gdi::Set_text_color(surface.dc, LABEL_COLOR);
+  gdi::Text_out(surface.dc, STATE_RECT.left, STATE_RECT.top,
+                Play_state_text(midi_pkg::Get_player_state()));
+  if (Get_state().recording) {
+    bitmap_pkg::Draw_over_background(surface.dc, Bitmap(resources_pkg::VOYANT_REC_ID), LAMP_X,
+                                     LAMP_Y, 0, 0);
+  }
+  detail::Refresh(COMPTEUR_ID);
+}
+
+void Show_counter() {
+  detail::Surface surface = detail::Display_surface(COMPTEUR_ID);
+  if (!surface.dc) {
+    return;
+  }
+  gdi::Fill_rect(surface.dc, COUNTER_RECT, surface.background);
+  gdi::Set_bk_mode(surface.dc, gdi::TRANSPARENT);
+  gdi::Set_text_color(surface.dc, LABEL_COLOR);
+  window::Rect r = COUNTER_RECT;
+  gdi::Draw_text(surface.dc, Counter_text(midi_pkg::Get_song_time()), &r,
+                 gdi::DT_LEFT | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
+  detail::Refresh(COMPTEUR_ID);
+}
+
+void Stop_playback() {
+  midi_pkg::Stop();
+  affichage_pkg::Init_texte();
+  Show_play_state();
+  Show_counter();
+}
+
+void Fader_from_mixer() {
+  detail::Set_value(FADER_ID, win_audio::Get_Micro_Volume());
+}
+
+void Show_result(int16_t level, float frequency, int32_t note, int32_t octave, int32_t band) {
+  if (frequency > 0) {
+    affichage_pkg::Show_pitch(frequency, note, octave);
+  }
+  affichage_pkg::Draw_volume(level);
+  affichage_pkg::Draw_spectre(level > 3275 ? band : -1);
+  int32_t volume = process_pkg::Automatic_volume_step(level);
+  if (volume >= 0) {
+    detail::Set_value(FADER_ID, volume);
+  }
+}
+
+void Stop_recording() {
+  auto& s = Get_state();
+  wavefile_pkg::Termine_sauvegarde();
+  if (s.recording) {
+    s.recording = false;
+    if (s.main_window) {
+      Show_play_state();
+    }
+  }
+}
+
+std::string Recording_base_name(const std::string& path) {
+  // A dot that starts the file name belongs to the name (".take"), not to an
+  // extension: cutting there would leave a nameless ".wav".
+  const size_t dot = path.rfind('.');
+  const size_t start = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+  if (dot != std::string::npos && dot > start) {
+    return path.substr(0, dot);
+  }
+  return path;
+}
+
 void Start_appli() {
+  auto& s = Get_state();
   auto& settings = common_types::Settings;
   settings.Buffer_size = settings.Sampling_frequency == 44100   ? 4096
                          : settings.Sampling_frequency == 22050 ? 2048
                                                                 : 1024;
-  started = true;
+  // Marked started first: a step that fails leaves the earlier ones for
+  // Stop_appli to undo (each stop step tolerates a part never started).
+  s.started = true;
+  process_pkg::Set_first_buffer_pending();
+  process_pkg::Init_analysis();
+  erb_filters::Build_filters();
+  win_audio::Open_Mixer();
+  Fader_from_mixer();
+  win_audio::Start_lecture();
+  timer_pkg::Start_timer();
+  if (!settings.No_midi_device) {
+    midi_pkg::Open_midi_device();
+  }
 }
 
 void Stop_appli() {
-  if (!started) {
+  auto& s = Get_state();
+  if (!s.started) {
     return;
   }
-  started = false;
+  s.started = false;
+  Stop_playback();
+  midi_pkg::Close_midi_device();
+  timer_pkg::Stop_timer();
+  win_audio::Stop_lecture();
+  win_audio::Close_mixer();
+  data_pkg::Clear_all();
 }
 
-bool Appli_started() { return started; }
+bool Appli_started() {
+  return Get_state().started;
+}
 
 }  // namespace user_interface

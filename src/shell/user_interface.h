@@ -1,18 +1,33 @@
-// The main window: its class, creation, window procedure and commands, and the
-// two operations every (re)start of the audio side goes through.
+// The main window: its class, creation, window procedure and the command of every
+// button; the play-state and counter labels; the freeze and recording states; and
+// the two operations every (re)start of the audio side goes through.
 // UI thread only.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "platform/gdi/gdi.h"
 #include "platform/window/window.h"
 
 namespace user_interface {
 
+// Text of the version label drawn under the note-name read-out.
+inline constexpr const char* VERSION_LABEL = "v1.6 en";
+// The project's home page, opened by the "Web" button.
+inline constexpr const char* WEB_SITE = "https://vokar.example.org/";
+
+// Private messages of the skinned objects (first parameter: the object's id).
+inline constexpr uint32_t WM_OBJECT_VALUE = messages::WM_USER + 100;
+inline constexpr uint32_t WM_OBJECT_CLICK = messages::WM_USER + 101;
+inline constexpr uint32_t WM_OBJECT_LABELS = messages::WM_USER + 102;
+
 // Registers the main window class "Vokar", then the data window class, then the
 // skinned objects' class. Throws Fatal_error "user_interface:890" on failure.
 void Create_main_class();
-// Creates and shows the main window. Throws Fatal_error "user_interface:810".
+// Creates the main window, its background image, the data window and every
+// skinned object, sets their start state and shows the window. Throws
+// Fatal_error "user_interface:810" when the window cannot be created.
 void Init_UI();
 window::Window* Main_window();
 
@@ -21,9 +36,42 @@ intptr_t Main_window_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t
 // Starts the audio side: buffer size from the rate, first-buffer flag, analysis
 // buffers, filter bank, mixer, volume fader, capture, playback clock, MIDI output.
 void Start_appli();
-// Undoes Start_appli in reverse and empties the histories. A second call while
-// stopped does nothing.
+// Stops playback, closes MIDI output, kills the clock, stops capture, closes the
+// mixer and empties the histories. A second call while stopped does nothing.
 void Stop_appli();
 bool Appli_started();
+
+// The counter object's two labels: the player state (with the recording lamp)
+// and the song time as MM:SS.d.
+void Show_play_state();
+void Show_counter();
+// Stops the player, reloads the lyrics panel and redraws both labels.
+void Stop_playback();
+// FADER_ID := the microphone volume of the mixer.
+void Fader_from_mixer();
+// The read-outs of one analysed buffer (installed into process_pkg at start-up):
+// level 0..32767, frequency in Hz (0 = none), note 0..11, octave, chosen band.
+void Show_result(int16_t level, float frequency, int32_t note, int32_t octave, int32_t band);
+// The version label, bottom-aligned in the layout's version rectangle: a grey
+// shadow 2 pixels right and 1 down, then the white text.
+void Draw_version(gdi::Dc* dc);
+
+// State of the view and of the recording.
+bool Is_frozen();
+bool Is_recording();
+// Finishes an open recording (final header sizes); nothing when none is open.
+// Every way out of the program calls it.
+void Stop_recording();
+
+// The counter's text for a song time in ms: MM:SS.d (tenths), e.g. 65432 ->
+// "01:05.4". Negative times read as 0.
+std::string Counter_text(int32_t ms);
+// The recording name from the save chooser's path: cut before its last "."
+// when that "." comes after the last "/" (the extension the chooser kept),
+// otherwise the path whole (a dot that starts the file name is part of the
+// name); Start_recording then appends ".wav".
+std::string Recording_base_name(const std::string& path);
+// The play-state word for the player's state: "Stop", "Play" or "Pause".
+const char* Play_state_text(int32_t state);
 
 }  // namespace user_interface

@@ -8,11 +8,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "platform/gdi/gdi.h"
+#include "platform/midi_out/midi_out.h"
+#include "platform/wave_in/wave_in.h"
+#include "skinning/template_pkg.h"
 
 extern char** environ;
 
@@ -37,6 +44,129 @@ std::string Unescape(const std::string& s) {
 
 Program::Program(std::map<std::string, std::string> env) : env_(std::move(env)) {
   std::filesystem::create_directories(Config_dir());
+  // Every run has a singing file microphone and the journal MIDI device unless
+  // the test says otherwise (an empty value removes the variable).
+  if (!env_.count("VOKAR_MIC_FILE")) {
+    std::string melody = folder_.File("melody.wav");
+    Write_melody_wav(melody, Default_melody());
+    env_["VOKAR_MIC_FILE"] = melody;
+  }
+  if (!env_.count("VOKAR_MIDI_JOURNAL")) {
+    env_["VOKAR_MIDI_JOURNAL"] = folder_.File("midi.txt");
+  }
+}
+
+void Program::Write_device_settings(int rate) {
+  settings_ = "vokar-settings 1\n";
+  settings_ += "MicroNum\tint\t" + std::to_string(File_microphone_device()) + "\n";
+  settings_ += "MicroStr\tstr\tFile microphone\n";
+  settings_ += "MidiNum\tint\t" + std::to_string(Journal_midi_device()) + "\n";
+  settings_ += "MidiStr\tstr\tMIDI journal\n";
+  settings_ += "Freq\tint\t" + std::to_string(rate) + "\n";
+  testlib::Write_file(Config_dir() + "/settings", settings_);
+}
+
+void Program::Add_setting(const std::string& name, const std::string& text) {
+  if (settings_.empty()) {
+    settings_ = "vokar-settings 1\n";
+  }
+  settings_ += name + "\tstr\t" + text + "\n";
+  testlib::Write_file(Config_dir() + "/settings", settings_);
+}
+
+std::vector<Program::Midi_line> Program::Midi_journal() const {
+  std::vector<Midi_line> lines;
+  std::istringstream in(testlib::Read_file(folder_.File("midi.txt")));
+  std::string line;
+  while (std::getline(in, line)) {
+    Midi_line m;
+    unsigned status = 0, data1 = 0, data2 = 0;
+    long long ms = 0;
+    if (std::sscanf(line.c_str(), "%lld\t%x %x %x", &ms, &status, &data1, &data2) >= 2) {
+      m.ms = ms;
+      m.status = static_cast<uint8_t>(status);
+      m.data1 = static_cast<uint8_t>(data1);
+      m.data2 = static_cast<uint8_t>(data2);
+      lines.push_back(m);
+    }
+  }
+  return lines;
+}
+
+void Write_melody_wav(const std::string& path, const std::vector<Tone>& tones, int rate) {
+  std::vector<int16_t> samples;
+  double phase = 0;
+  for (const Tone& tone : tones) {
+    const auto n = static_cast<size_t>(tone.seconds * rate);
+    for (size_t i = 0; i < n; ++i) {
+      samples.push_back(static_cast<int16_t>(std::lround(16383.0 * std::sin(phase))));
+      phase += 2 * M_PI * tone.frequency / rate;
+    }
+  }
+  auto put32 = [](std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto put16 = [](std::string& out, uint16_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
+  };
+  const auto data = static_cast<uint32_t>(samples.size() * 2);
+  std::string bytes = "RIFF";
+  put32(bytes, data + 36);
+  bytes += "WAVEfmt ";
+  put32(bytes, 16);
+  put16(bytes, 1);
+  put16(bytes, 1);
+  put32(bytes, static_cast<uint32_t>(rate));
+  put32(bytes, static_cast<uint32_t>(rate * 2));
+  put16(bytes, 2);
+  put16(bytes, 16);
+  bytes += "data";
+  put32(bytes, data);
+  for (int16_t s : samples)
+    put16(bytes, static_cast<uint16_t>(s));
+  testlib::Write_file(path, bytes);
+}
+
+std::vector<Tone> Default_melody() {
+  return {{440.0, 0.5}, {523.2511, 0.5}, {659.2551, 0.5}};
+}
+
+int File_microphone_device() {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (!std::getenv("VOKAR_MIC_FILE")) {
+    static testlib::Temp_dir folder{false};
+    Write_melody_wav(folder.File("any.wav"), {{440.0, 0.1}});
+    setenv("VOKAR_MIC_FILE", folder.File("any.wav").c_str(), 1);
+  }
+  return static_cast<int>(wave_in::Get_num_devs()) - 1;
+}
+
+int Journal_midi_device() {
+  if (!std::getenv("VOKAR_MIDI_JOURNAL")) {
+    setenv("VOKAR_MIDI_JOURNAL", "/dev/null", 1);
+  }
+  return static_cast<int>(midi_out::Get_num_devs()) - 1;
+}
+
+int Dialog_units::X(int units) const {
+  return (units * base_x * 2 + 4) / 8;  // units * base_x / 4, halves away from zero
+}
+int Dialog_units::Y(int units) const {
+  return (units * base_y * 2 + 8) / 16;
+}
+
+Dialog_units Template_dialog_units() {
+  gdi::Font* font = gdi::Create_font(-gdi::Points_to_cell_height(template_pkg::FONT_POINTS),
+                                     gdi::FW_NORMAL, template_pkg::FONT_FACE);
+  const gdi::Size letters =
+      gdi::Font_text_extent(font, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  Dialog_units units;
+  units.base_x = (letters.cx / 26 + 1) / 2;
+  units.base_y = gdi::Font_metrics(font).height;
+  gdi::Delete_object(font);
+  return units;
 }
 
 Program::~Program() {
@@ -72,7 +202,11 @@ void Program::Start() {
   env["VOKAR_HEADLESS_JOURNAL"] = folder_.File("journal.txt");
   env["SDL_AUDIODRIVER"] = "dummy";
   for (const auto& [key, value] : env_) {
-    env[key] = value;
+    if (value.empty()) {
+      env.erase(key);
+    } else {
+      env[key] = value;
+    }
   }
   std::vector<std::string> entries;
   for (const auto& [key, value] : env) {

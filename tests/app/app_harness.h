@@ -25,6 +25,12 @@ class Program {
 
   // Writes debug.txt / settings before Start.
   void Write_debug(const std::string& lines);
+  // Stores a device configuration in the settings folder, so that the start
+  // skips the parameters dialog: the file microphone and the
+  // journal MIDI device, at the given rate.
+  void Write_device_settings(int rate = 44100);
+  // Stores one extra string value in the settings file (after the devices).
+  void Add_setting(const std::string& name, const std::string& text);
   std::string Config_dir() const { return folder_.File("config"); }
   const testlib::Temp_dir& Folder() const { return folder_; }
 
@@ -42,6 +48,12 @@ class Program {
   std::vector<Journal_line> Journal() const;
   std::string Log() const;
   std::string Path(const std::string& name) const { return folder_.File(name); }
+  // The journal MIDI device's lines: ms since it was opened and the message.
+  struct Midi_line {
+    int64_t ms = 0;
+    uint8_t status = 0, data1 = 0, data2 = 0;
+  };
+  std::vector<Midi_line> Midi_journal() const;
 
  private:
   testlib::Temp_dir folder_{false};
@@ -50,7 +62,33 @@ class Program {
   int fifo_fd_ = -1;
   int sync_count_ = 0;
   int status_ = -1;
+  std::string settings_;
 };
+
+// A melody for the file microphone: sine tones one after the other, 16-bit mono
+// PCM at rate, amplitude 0.5 of full scale.
+struct Tone {
+  double frequency = 0;  // Hz; 0 = silence
+  double seconds = 0;
+};
+void Write_melody_wav(const std::string& path, const std::vector<Tone>& tones, int rate = 44100);
+// The default melody: A4 440 Hz, C5, E5, half a second each.
+std::vector<Tone> Default_melody();
+
+// The number of the journal MIDI device among the program's MIDI outputs (the
+// last one), with VOKAR_MIDI_JOURNAL set as the program will see it.
+int Journal_midi_device();
+// The number of the file microphone among the capture devices (the last one).
+int File_microphone_device();
+
+// The size of one dialog unit in pixels, as the dialog manager computes it for
+// the template font: pixels per 4 horizontal and per 8 vertical units.
+struct Dialog_units {
+  int base_x = 0, base_y = 0;
+  int X(int units) const;
+  int Y(int units) const;
+};
+Dialog_units Template_dialog_units();
 
 // The lines of a log without their time stamps (the text after the first TAB of
 // stamped lines; other lines as they are).

@@ -29,6 +29,7 @@ TEST(App_startup, close_box_runs_the_shutdown_and_closes_the_log) {
   for (const char* how : {"close", "SIGTERM", "SIGINT"}) {
     app::Program program;
     program.Write_debug("init\n");
+    program.Write_device_settings();
     program.Start();
     ASSERT_TRUE(program.Sync()) << how;
     if (std::string(how) == "close") {
@@ -50,6 +51,7 @@ TEST(App_startup, close_box_runs_the_shutdown_and_closes_the_log) {
 
 TEST(App_startup, without_init_trace_only_the_always_written_lines) {
   app::Program program;
+  program.Write_device_settings();
   program.Start();
   ASSERT_TRUE(program.Sync());
   program.Command("close");

@@ -1,0 +1,279 @@
+// The commands of the main window's buttons, freezing the view and the clicks on
+// the measure strip.
+#include <sys/stat.h>
+
+#include "audio/data_pkg.h"
+#include "audio/process_pkg.h"
+#include "audio/wavefile_pkg.h"
+#include "audio/win_audio.h"
+#include "config/registre_pkg.h"
+#include "display/affichage_pkg.h"
+#include "midi/midi_pkg.h"
+#include "platform/system/system.h"
+#include "shell/intl_en.h"
+#include "shell/user_interface.h"
+#include "shell/user_interface_internal.h"
+#include "shell/utils_pkg.h"
+#include "skinning/dialog_pkg.h"
+#include "support/conversions.h"
+#include "support/log.h"
+
+namespace user_interface::detail {
+
+namespace {
+
+using namespace common_types;
+
+constexpr const char* HELP_FILE = "help/index.htm";
+
+bool File_exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The help file of the current directory, else the installed one.
+std::string Help_path() {
+  if (File_exists(HELP_FILE)) {
+    return HELP_FILE;
+  }
+  std::string exedir = registre_pkg::Get_Exedir();
+  if (!exedir.empty() && exedir.back() != '/') {
+    exedir += '/';
+  }
+  return exedir + HELP_FILE;
+}
+
+void Start_aide() {
+  intptr_t result = system_pkg::Shell_open(Help_path());
+  if (result <= 32) {
+    logfile::Log_line("Start_aide, ShellExecute=" +
+                      conversions::Image(static_cast<int32_t>(result)));
+    utils_pkg::Message_box(intl_en::CAPTION_ERROR, intl_en::HELP_FAILED);
+  }
+}
+
+void Start_web() {
+  intptr_t result = system_pkg::Shell_open(WEB_SITE);
+  if (result <= 32) {
+    logfile::Log_line("Start_web, ShellExecute=" +
+                      conversions::Image(static_cast<int32_t>(result)));
+    utils_pkg::Message_box(intl_en::CAPTION_ERROR, intl_en::WEB_FAILED);
+  }
+}
+
+void Parameters() {
+  // A restart may change the rate or the microphone: the recording made so far
+  // is finished with its own header rather than continued in another format.
+  Stop_recording();
+  Stop_appli();
+  dialog_pkg::Select_all();
+  registre_pkg::Store_config();
+  Start_appli();
+  if (!Get_state().frozen) {
+    Set_enabled(LOAD_ID, !Settings.No_midi_device);
+  }
+}
+
+void Record() {
+  if (Get_state().recording) {
+    Stop_recording();
+    return;
+  }
+  std::string path = dialog_pkg::Save_wave_file_dialog();
+  if (path.empty()) {
+    return;
+  }
+  if (wavefile_pkg::Start_recording(Recording_base_name(path))) {
+    Get_state().recording = true;
+    Show_play_state();
+  }
+}
+
+void Options() {
+  if (dialog_pkg::Options()) {
+    registre_pkg::Set_Skin(dialog_pkg::Chosen_skin());
+    utils_pkg::Info_box(intl_en::CAPTION_INFORMATION, intl_en::Get().Skin_change);
+  }
+  if (midi_pkg::Change_instrument()) {
+    midi_pkg::Set_melody_instrument();
+  }
+}
+
+void Load() {
+  if (midi_pkg::Get_player_state() != midi_pkg::STOPPED) {
+    Stop_playback();
+  }
+  if (!midi_pkg::Load_song()) {
+    return;
+  }
+  for (Object_id id :
+       {PLAY_ID, PAUSE_ID, STOP_ID, TRANS_PLUS_ID, TRANS_MOINS_ID, DECAL_PLUS_ID, DECAL_MOINS_ID}) {
+    Enable(id);
+  }
+  affichage_pkg::Init_texte();
+  Show_play_state();
+  Show_counter();
+  affichage_pkg::Show_file_name();
+}
+
+void Transpose(bool up) {
+  int32_t t = up ? midi_pkg::Transpose_up() : midi_pkg::Transpose_down();
+  affichage_pkg::Set_transposition(t);
+  Set_text(LAB_TRANS_ID, conversions::Image(t));
+}
+
+void Octave(bool up) {
+  int32_t d = up ? affichage_pkg::Decal_plus() : affichage_pkg::Decal_moins();
+  Set_text(LAB_DECAL_ID, conversions::Image(d));
+  if (Get_state().frozen) {
+    affichage_pkg::Redraw_score();
+  }
+}
+
+}  // namespace
+
+void Freeze() {
+  auto& s = Get_state();
+  s.play_enabled_at_freeze = Is_enabled(PLAY_ID);
+  for (Object_id id : {REC_ID, PARAM_ID, LOAD_ID, PLAY_ID, PAUSE_ID, STOP_ID}) {
+    Disable(id);
+  }
+  s.playing_at_freeze = midi_pkg::Is_playing();
+  if (s.playing_at_freeze) {
+    midi_pkg::Pause();
+  }
+  process_pkg::Freeze_capture();
+  affichage_pkg::Set_lead_time(0.0f);
+  affichage_pkg::Toggle_freeze();
+  const int32_t first = data_pkg::First_sung_time();
+  Set_range(ASCENSEUR_H_ID, first, data_pkg::Last_sung_time());
+  Set_value(ASCENSEUR_H_ID, first);
+  Enable(ASCENSEUR_H_ID);
+  s.frozen = true;
+  affichage_pkg::Redraw_score();
+}
+
+void Unfreeze() {
+  auto& s = Get_state();
+  Enable(REC_ID);
+  Enable(PARAM_ID);
+  if (!Settings.No_midi_device) {
+    Enable(LOAD_ID);
+  }
+  if (s.play_enabled_at_freeze) {
+    Enable(PLAY_ID);
+    Enable(PAUSE_ID);
+    Enable(STOP_ID);
+  }
+  Set_value(ASCENSEUR_H_ID, 0);
+  Disable(ASCENSEUR_H_ID);
+  affichage_pkg::Set_lead_time(2.0f);
+  affichage_pkg::Toggle_freeze();
+  process_pkg::Unfreeze_capture();
+  if (s.playing_at_freeze) {
+    // Pause on a paused player resumes it.
+    midi_pkg::Pause();
+  }
+  s.frozen = false;
+}
+
+void Measure_click(int32_t x) {
+  std::optional<data_pkg::Played_measure> measure = affichage_pkg::Measure_at_x(x);
+  if (!measure) {
+    return;
+  }
+  if (Get_state().frozen) {
+    Unfreeze();
+  }
+  midi_pkg::Seek(measure->song_time);
+  affichage_pkg::Reload_texte();
+  Show_play_state();
+}
+
+void Command(Object_id id) {
+  switch (id) {
+    case SORTIE_ID:
+      Stop_recording();
+      win_audio::Stop_lecture();
+      window::Post_quit_message(0);
+      break;
+    case AIDE_ID:
+      Start_aide();
+      break;
+    case GOTO_SITE_ID:
+      Start_web();
+      break;
+    case PARAM_ID:
+      Parameters();
+      break;
+    case REC_ID:
+      Record();
+      break;
+    case FREEZE_ID:
+      if (Get_state().frozen) {
+        Unfreeze();
+      } else {
+        Freeze();
+      }
+      break;
+    case CLEAR_ID:
+      data_pkg::Clear_all();
+      affichage_pkg::Draw_score(process_pkg::Analysis_time());
+      break;
+    case OPTIONS_ID:
+      Options();
+      break;
+    case LOAD_ID:
+      Load();
+      break;
+    case PLAY_ID:
+      midi_pkg::Play();
+      Show_play_state();
+      break;
+    case PAUSE_ID:
+      midi_pkg::Pause();
+      Show_play_state();
+      break;
+    case STOP_ID:
+      if (midi_pkg::Get_player_state() != midi_pkg::STOPPED) {
+        Stop_playback();
+      }
+      break;
+    case ZOOM_PLUS_ID:
+    case ZOOM_MOINS_ID:
+      if (id == ZOOM_PLUS_ID) {
+        affichage_pkg::Zoom_plus();
+      } else {
+        affichage_pkg::Zoom_moins();
+      }
+      Set_value(ASCENSEUR_V_ID, affichage_pkg::Get_centre());
+      break;
+    case TRANS_PLUS_ID:
+    case TRANS_MOINS_ID:
+      Transpose(id == TRANS_PLUS_ID);
+      break;
+    case SCROLL_PLUS_ID:
+    case SCROLL_MOINS_ID:
+      if (id == SCROLL_PLUS_ID) {
+        affichage_pkg::Scroll_down();
+      } else {
+        affichage_pkg::Scroll_up();
+      }
+      Set_value(ASCENSEUR_V_ID, affichage_pkg::Get_centre());
+      break;
+    case HORIZ_PLUS_ID:
+      affichage_pkg::Horiz_plus();
+      break;
+    case HORIZ_MOINS_ID:
+      affichage_pkg::Horiz_moins();
+      break;
+    case DECAL_PLUS_ID:
+    case DECAL_MOINS_ID:
+      Octave(id == DECAL_PLUS_ID);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace user_interface::detail

@@ -1,0 +1,50 @@
+// Shared state and helpers of the main window's source files (not a public
+// interface). UI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi/gdi.h"
+#include "platform/window/window.h"
+#include "shell/common_types.h"
+
+namespace user_interface::detail {
+
+using common_types::Object_id;
+
+struct State {
+  window::Window* main_window = nullptr;
+  gdi::Dc* window_dc = nullptr;  // the main window's own DC
+  gdi::Dc* memory_dc = nullptr;  // holds the background image (nullptr without one)
+  bool started = false;
+  bool recording = false;
+  bool frozen = false;
+  bool play_enabled_at_freeze = false;
+  bool playing_at_freeze = false;
+};
+State& Get_state();
+
+// The skinned objects, by id (thin calls into the objects module).
+void Enable(Object_id id);
+void Disable(Object_id id);
+void Set_enabled(Object_id id, bool enabled);
+bool Is_enabled(Object_id id);
+void Set_value(Object_id id, int32_t value);
+int32_t Get_value(Object_id id);
+void Set_range(Object_id id, int32_t minimum, int32_t maximum);
+void Set_text(Object_id id, const std::string& text);
+// The counter display's off-screen surface and its background brush.
+struct Surface {
+  gdi::Dc* dc = nullptr;
+  gdi::Brush* background = nullptr;
+};
+Surface Display_surface(Object_id id);
+void Refresh(Object_id id);
+
+// Commands (user_interface_commands.cpp).
+void Command(Object_id id);
+void Freeze();
+void Unfreeze();
+void Measure_click(int32_t x);
+
+}  // namespace user_interface::detail

@@ -1,0 +1,480 @@
+#include "skinning/dialog_pkg.h"
+
+#include "config/registre_pkg.h"
+#include "midi/gm_names.h"
+#include "midi/midi_pkg.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/midi_out/midi_out.h"
+#include "platform/wave_in/wave_in.h"
+#include "shell/common_types.h"
+#include "shell/intl_en.h"
+#include "shell/utils_pkg.h"
+#include "skinning/skins_pkg.h"
+#include "support/conversions.h"
+#include "support/log.h"
+#include "support/named_error.h"
+
+namespace dialog_pkg {
+
+namespace {
+
+using common_types::Settings;
+using dialogs::Send_dlg_item_message;
+using template_pkg::Control_kind;
+
+constexpr const char* DEFAULT_TRACK_NAME = "???";
+
+// Control identifiers of the parameters and options dialogs.
+constexpr int32_t ID_MICRO = 300;
+constexpr int32_t ID_FREQUENCY = 302;
+constexpr int32_t ID_MIDI = 303;
+constexpr int32_t ID_AUTO_VOLUME = 300;
+constexpr int32_t ID_CHANGE_INSTRUMENT = 301;
+constexpr int32_t ID_INSTRUMENT = 302;
+constexpr int32_t ID_FAMILY = 303;
+constexpr int32_t ID_SKIN = 304;
+
+// State of the dialogs while they run, and the options dialog's result.
+uint32_t wave_in_count = 0;
+uint32_t midi_out_count = 0;
+int32_t skin_count = 0;
+int32_t skin_index_at_open = 1;
+std::string chosen_skin;
+
+// The catching place of the dialog procedures: the program cannot go on.
+template <class Body>
+intptr_t Guarded(Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    utils_pkg::Fatal_stop(named_error::Describe(error));
+    return 1;
+  } catch (...) {
+    utils_pkg::Fatal_stop(named_error::Describe_unknown());
+    return 1;
+  }
+}
+
+void Combo_add(window::Window* dialog, int32_t id, const std::string& text) {
+  Send_dlg_item_message(dialog, id, dialogs::CB_ADDSTRING, 0,
+                        reinterpret_cast<intptr_t>(text.c_str()));
+}
+void Combo_select(window::Window* dialog, int32_t id, intptr_t index) {
+  Send_dlg_item_message(dialog, id, dialogs::CB_SETCURSEL, static_cast<uintptr_t>(index), 0);
+}
+intptr_t Combo_selection(window::Window* dialog, int32_t id) {
+  return Send_dlg_item_message(dialog, id, dialogs::CB_GETCURSEL);
+}
+std::string Combo_selected_text(window::Window* dialog, int32_t id) {
+  intptr_t index = Combo_selection(dialog, id);
+  if (index == dialogs::CB_ERR) {
+    return {};
+  }
+  return dialogs::Combo_text(dialogs::Get_dlg_item(dialog, id), index);
+}
+void Enable_item(window::Window* dialog, int32_t id, bool enabled) {
+  if (window::Window* item = dialogs::Get_dlg_item(dialog, id)) {
+    window::Enable_window(item, enabled);
+  }
+}
+
+std::string Wave_in_name(uint32_t device, const std::string& label) {
+  wave_in::Caps caps;
+  utils_pkg::Check_mm_result(wave_in::Get_dev_caps(device, &caps), label);
+  return conversions::C_to_text(caps.product_name, sizeof caps.product_name);
+}
+
+// Shows a template; -1 (logged with the caller's label) when it cannot be shown.
+intptr_t Show(const template_pkg::Template_ptr& dialog, dialogs::Dialog_proc proc,
+              const char* label) {
+  intptr_t result =
+      dialogs::Dialog_box_indirect(dialog->Bytes, dialog->Position, utils_pkg::Main_window(), proc);
+  if (result == -1) {
+    utils_pkg::Windows_error(label);
+  }
+  return result;
+}
+
+// ---- Melody track ---------------------------------------------------------------
+
+intptr_t Track_proc(window::Window* dialog, uint32_t msg, uintptr_t p, intptr_t) {
+  return Guarded([&]() -> intptr_t {
+    if (msg == messages::WM_INITDIALOG) {
+      Centre_dialog(dialog);
+      return 0;
+    }
+    if (msg == messages::WM_COMMAND) {
+      const int32_t id = static_cast<int32_t>(messages::Low_word(p));
+      if (id == dialogs::IDCANCEL) {
+        dialogs::End_dialog(dialog, -1);
+        return 1;
+      }
+      if (id >= FIRST_TRACK_BUTTON && id <= 2000) {
+        dialogs::End_dialog(dialog, id - FIRST_TRACK_BUTTON);
+        return 1;
+      }
+    }
+    return 0;
+  });
+}
+
+// ---- Parameters -------------------------------------------------------------------
+
+void Fill_frequencies(window::Window* dialog, uint32_t device, const std::string& label) {
+  wave_in::Caps caps;
+  utils_pkg::Check_mm_result(wave_in::Get_dev_caps(device, &caps), label);
+  Send_dlg_item_message(dialog, ID_FREQUENCY, dialogs::CB_RESETCONTENT);
+  struct Rate {
+    uint32_t format;
+    const char* text;
+    int32_t rate;
+  };
+  static constexpr Rate RATES[] = {{wave_in::WAVE_FORMAT_4M16, "44100", 44100},
+                                   {wave_in::WAVE_FORMAT_2M16, "22050", 22050},
+                                   {wave_in::WAVE_FORMAT_1M16, "11025", 11025}};
+  intptr_t selected = 0;
+  intptr_t position = 0;
+  for (const Rate& rate : RATES) {
+    if (caps.formats & rate.format) {
+      Combo_add(dialog, ID_FREQUENCY, rate.text);
+      if (rate.rate == Settings.Sampling_frequency) {
+        selected = position;
+      }
+      ++position;
+    }
+  }
+  Combo_select(dialog, ID_FREQUENCY, selected);
+}
+
+void Init_parameters(window::Window* dialog) {
+  Centre_dialog(dialog);
+  for (uint32_t device = 0; device < std::max<uint32_t>(wave_in_count, 1); ++device) {
+    Combo_add(dialog, ID_MICRO,
+              Wave_in_name(device, "Dialog_Proc_All.INITDIALOG: waveInGetDevCaps-1"));
+  }
+  Combo_select(dialog, ID_MICRO, Settings.Wave_in_device);
+  Fill_frequencies(dialog, 0, "Dialog_proc_all.INITDIALOG: waveInGetDevCaps-2");
+  if (midi_out_count > 0) {
+    for (uint32_t device = 0; device < midi_out_count; ++device) {
+      midi_out::Caps caps;
+      uint32_t result = midi_out::Get_dev_caps(device, &caps);
+      if (result != 0) {
+        logfile::Log_mmsyserr(result);
+        caps.name = "MIDI device" + conversions::Image(device);
+      }
+      Combo_add(dialog, ID_MIDI, caps.name);
+    }
+    Settings.No_midi_device = false;
+  } else {
+    utils_pkg::Message_box(intl_en::CAPTION_MIDI, intl_en::NO_MIDI_DEVICE);
+    Settings.No_midi_device = true;
+  }
+  Combo_select(dialog, ID_MIDI, Settings.Midi_out_device);
+}
+
+bool Accept_parameters(window::Window* dialog) {
+  const intptr_t micro = Combo_selection(dialog, ID_MICRO);
+  const std::string frequency = Combo_selected_text(dialog, ID_FREQUENCY);
+  // Without a microphone or a rate chosen there is nothing valid to store: the
+  // dialog stays open until the user picks one.
+  if (micro == dialogs::CB_ERR || frequency.empty()) {
+    return false;
+  }
+  Settings.Wave_in_device = static_cast<uint32_t>(micro);
+  Settings.Wave_in_device_name =
+      Wave_in_name(Settings.Wave_in_device, "Dialog_proc_all.WMCOMMAND: waveInGetDevCaps");
+  if (!Settings.No_midi_device) {
+    intptr_t midi = Combo_selection(dialog, ID_MIDI);
+    Settings.Midi_out_device = midi == dialogs::CB_ERR ? 0 : static_cast<uint32_t>(midi);
+    midi_out::Caps caps;
+    uint32_t result = midi_out::Get_dev_caps(Settings.Midi_out_device, &caps);
+    if (result != 0) {
+      logfile::Log_line("Dialog_proc_all.WMCOMMAND: midiOutGetDevCaps");
+      logfile::Log_mmsyserr(result);
+    }
+    Settings.Midi_out_device_name = caps.name;
+  }
+  if (frequency == "44100") {
+    Settings.Sampling_frequency = 44100;
+  } else if (frequency == "22050") {
+    Settings.Sampling_frequency = 22050;
+  } else if (frequency == "11025") {
+    Settings.Sampling_frequency = 11025;
+  } else {
+    throw common_types::Fatal_error("dialog_pkg:361");
+  }
+  return true;
+}
+
+intptr_t Dialog_proc_all(window::Window* dialog, uint32_t msg, uintptr_t p, intptr_t) {
+  return Guarded([&]() -> intptr_t {
+    if (msg == messages::WM_INITDIALOG) {
+      Init_parameters(dialog);
+      return 1;
+    }
+    if (msg == messages::WM_COMMAND) {
+      const int32_t id = static_cast<int32_t>(messages::Low_word(p));
+      const uint32_t code = messages::High_word(p);
+      if (id == dialogs::IDOK) {
+        if (Accept_parameters(dialog)) {
+          dialogs::End_dialog(dialog, dialogs::IDOK);
+        }
+        return 1;
+      }
+      if (id == ID_MICRO && code == dialogs::CBN_SELCHANGE) {
+        // The rates offered are those of the microphone now selected.
+        intptr_t micro = Combo_selection(dialog, ID_MICRO);
+        if (micro != dialogs::CB_ERR) {
+          Fill_frequencies(dialog, static_cast<uint32_t>(micro),
+                           "Dialog_proc_all.COMBO_MICRO: waveInGetDevCaps");
+        }
+        return 1;
+      }
+    }
+    return 0;
+  });
+}
+
+// ---- Options ------------------------------------------------------------------------
+
+void Fill_instruments(window::Window* dialog, int32_t family, intptr_t selected) {
+  Send_dlg_item_message(dialog, ID_INSTRUMENT, dialogs::CB_RESETCONTENT);
+  for (int32_t place = 0; place < gm_names::FAMILY_SIZE; ++place) {
+    Combo_add(dialog, ID_INSTRUMENT,
+              std::string(gm_names::Program_name(gm_names::Program_of(family, place))));
+  }
+  Combo_select(dialog, ID_INSTRUMENT, selected);
+}
+
+void Init_options(window::Window* dialog) {
+  Centre_dialog(dialog);
+  for (int32_t id : {ID_AUTO_VOLUME, ID_CHANGE_INSTRUMENT}) {
+    Combo_add(dialog, id, "No");
+    Combo_add(dialog, id, "Yes");
+  }
+  Combo_select(dialog, ID_AUTO_VOLUME, Settings.Automatic_volume ? 1 : 0);
+  const bool change = midi_pkg::Change_instrument();
+  Combo_select(dialog, ID_CHANGE_INSTRUMENT, change ? 1 : 0);
+  const int32_t program = midi_pkg::Melody_instrument();
+  for (int32_t family = 0; family < gm_names::FAMILY_COUNT; ++family) {
+    Combo_add(dialog, ID_FAMILY, std::string(gm_names::Family_name(family)));
+  }
+  Combo_select(dialog, ID_FAMILY, gm_names::Family_of(program));
+  Fill_instruments(dialog, gm_names::Family_of(program), gm_names::Place_in_family(program));
+  Enable_item(dialog, ID_FAMILY, change);
+  Enable_item(dialog, ID_INSTRUMENT, change);
+  skin_index_at_open = 1;
+  const std::string stored = conversions::To_lower(registre_pkg::Get_Skin());
+  for (int32_t i = 1; i <= skin_count; ++i) {
+    const std::string name = skins_pkg::Skin_name(i);
+    Combo_add(dialog, ID_SKIN, name);
+    if (name == stored) {
+      skin_index_at_open = i;
+    }
+  }
+  Combo_select(dialog, ID_SKIN, skin_index_at_open - 1);
+}
+
+void Accept_options(window::Window* dialog) {
+  Settings.Automatic_volume = Combo_selected_text(dialog, ID_AUTO_VOLUME) == "Yes";
+  midi_pkg::Set_change_instrument(Combo_selected_text(dialog, ID_CHANGE_INSTRUMENT) == "Yes");
+  const intptr_t family = std::max<intptr_t>(Combo_selection(dialog, ID_FAMILY), 0);
+  const intptr_t place = std::max<intptr_t>(Combo_selection(dialog, ID_INSTRUMENT), 0);
+  midi_pkg::Set_melody_instrument_number(static_cast<uint8_t>(
+      gm_names::Program_of(static_cast<int32_t>(family), static_cast<int32_t>(place))));
+  const int32_t k = static_cast<int32_t>(Combo_selection(dialog, ID_SKIN)) + 1;
+  if (k == skin_index_at_open || k <= 0) {
+    dialogs::End_dialog(dialog, 0);
+    return;
+  }
+  chosen_skin = skins_pkg::Skin_name(k);
+  dialogs::End_dialog(dialog, dialogs::IDOK);
+}
+
+intptr_t Options_proc(window::Window* dialog, uint32_t msg, uintptr_t p, intptr_t) {
+  return Guarded([&]() -> intptr_t {
+    if (msg == messages::WM_INITDIALOG) {
+      Init_options(dialog);
+      return 1;
+    }
+    if (msg != messages::WM_COMMAND) {
+      return 0;
+    }
+    const int32_t id = static_cast<int32_t>(messages::Low_word(p));
+    const uint32_t code = messages::High_word(p);
+    if (id == dialogs::IDCANCEL) {
+      dialogs::End_dialog(dialog, 0);
+      return 1;
+    }
+    if (id == dialogs::IDOK) {
+      Accept_options(dialog);
+      return 1;
+    }
+    if (id == ID_CHANGE_INSTRUMENT && code == dialogs::CBN_SELCHANGE) {
+      const bool change = Combo_selected_text(dialog, ID_CHANGE_INSTRUMENT) == "Yes";
+      Enable_item(dialog, ID_FAMILY, change);
+      Enable_item(dialog, ID_INSTRUMENT, change);
+      return 1;
+    }
+    if (id == ID_FAMILY && code == dialogs::CBN_SELCHANGE) {
+      const intptr_t family = Combo_selection(dialog, ID_FAMILY);
+      if (family != dialogs::CB_ERR) {
+        Fill_instruments(dialog, static_cast<int32_t>(family), 0);
+      }
+      return 1;
+    }
+    return 0;
+  });
+}
+
+std::string Track_name(const midifile_pkg::Track& track) {
+  std::string name = track.name              ? *track.name
+                     : track.instrument_name ? *track.instrument_name
+                                             : std::string(DEFAULT_TRACK_NAME);
+  if (static_cast<int32_t>(name.size()) >= TRACK_NAME_LENGTH) {
+    name.resize(TRACK_NAME_LENGTH);
+  }
+  return name;
+}
+
+}  // namespace
+
+window::Rect Centred(const window::Rect& main, int32_t width, int32_t height) {
+  const int32_t x = (main.left + main.right - width) / 2;
+  const int32_t y = (main.top + main.bottom - height) / 2;
+  return {x, y, x + width, y + height};
+}
+
+void Centre_dialog(window::Window* dialog) {
+  window::Window* main = utils_pkg::Main_window();
+  if (!main || !dialog) {
+    return;
+  }
+  const window::Rect box = window::Get_window_rect(dialog);
+  const window::Rect place = Centred(window::Get_window_rect(main), box.Width(), box.Height());
+  window::Move_window(dialog, place.left, place.top, box.Width(), box.Height(), false);
+}
+
+std::vector<Track_row> Track_rows(const midifile_pkg::Song& song) {
+  std::vector<Track_row> rows;
+  for (const midifile_pkg::Track& track : song.tracks) {
+    if (track.polyphony != 1) {
+      continue;
+    }
+    Track_row row;
+    row.track = track.number;
+    row.label =
+        conversions::Image(static_cast<int32_t>(rows.size()) + 1) + ": " + Track_name(track);
+    row.program = std::string(gm_names::Program_name(track.first_program));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+template_pkg::Template_ptr Track_template(const std::vector<Track_row>& rows) {
+  const int32_t k = static_cast<int32_t>(rows.size());
+  const int16_t height = static_cast<int16_t>(46 + 20 * k);
+  template_pkg::Template_ptr dialog(
+      template_pkg::New_template(TRACK_DIALOG_WIDTH, height, "Melody track selection"));
+  template_pkg::Add_control(dialog.get(), 73, static_cast<int16_t>(height - 20), 71, 16,
+                            dialogs::IDCANCEL, "Cancel", Control_kind::BUTTON);
+  for (int32_t n = 1; n <= k; ++n) {
+    const Track_row& row = rows[n - 1];
+    const auto y = static_cast<int16_t>(20 * n);
+    const auto text_id = static_cast<uint16_t>(2000 + n);
+    template_pkg::Add_control(dialog.get(), 12, static_cast<int16_t>(y - 3), 70, 12, text_id,
+                              row.label, Control_kind::EDIT);
+    template_pkg::Add_control(dialog.get(), 87, static_cast<int16_t>(y - 3), 60, 12, text_id,
+                              row.program, Control_kind::EDIT);
+    template_pkg::Add_control(dialog.get(), 152, static_cast<int16_t>(y - 5), 70, 16,
+                              static_cast<uint16_t>(FIRST_TRACK_BUTTON + row.track), "Select",
+                              Control_kind::BUTTON);
+  }
+  return dialog;
+}
+
+int32_t Select_track(const midifile_pkg::Song& song) {
+  template_pkg::Template_ptr dialog = Track_template(Track_rows(song));
+  intptr_t result = Show(dialog, Track_proc, "Dialog_pkg.Select_track: DialogBoxIndirect");
+  return static_cast<int32_t>(result);
+}
+
+void Select_all() {
+  wave_in_count = wave_in::Get_num_devs();
+  midi_out_count = midi_out::Get_num_devs();
+  template_pkg::Template_ptr dialog(template_pkg::New_template(230, 107, "Parameters selection"));
+  auto* t = dialog.get();
+  template_pkg::Add_control(t, 73, 80, 71, 16, dialogs::IDOK, "OK", Control_kind::BUTTON);
+  template_pkg::Add_control(t, 12, 15, 43, 12, 200, "Microphone", Control_kind::STATIC);
+  template_pkg::Add_control(t, 67, 15, 135, static_cast<int16_t>(18 * wave_in_count), ID_MICRO, "",
+                            Control_kind::COMBO_BOX);
+  template_pkg::Add_control(t, 12, 35, 43, 12, 202, "Frequency", Control_kind::STATIC);
+  template_pkg::Add_control(t, 67, 35, 135, 54, ID_FREQUENCY, "", Control_kind::COMBO_BOX);
+  template_pkg::Add_control(t, 12, 55, 43, 12, 203, "MIDI device", Control_kind::STATIC);
+  if (midi_out_count > 0) {
+    template_pkg::Add_control(t, 67, 55, 135, static_cast<int16_t>(18 * midi_out_count), ID_MIDI,
+                              "", Control_kind::COMBO_BOX);
+  } else {
+    template_pkg::Add_control(t, 67, 55, 43, 12, 204, "No MIDI device on the computer",
+                              Control_kind::STATIC);
+  }
+  Show(dialog, Dialog_proc_all, "Dialog_pkg.Select_all: DialogBoxIndirect");
+}
+
+bool Options() {
+  skin_count = skins_pkg::List_skins();
+  template_pkg::Template_ptr dialog(template_pkg::New_template(230, 150, "Options"));
+  auto* t = dialog.get();
+  template_pkg::Add_control(t, 30, 125, 40, 16, dialogs::IDOK, "OK", Control_kind::BUTTON);
+  template_pkg::Add_control(t, 120, 125, 40, 16, dialogs::IDCANCEL, "Cancel", Control_kind::BUTTON);
+  template_pkg::Add_control(t, 12, 15, 80, 12, 200, "Automatic volume", Control_kind::STATIC);
+  template_pkg::Add_control(t, 100, 15, 40, 36, ID_AUTO_VOLUME, "", Control_kind::COMBO_BOX);
+  template_pkg::Add_control(t, 12, 35, 80, 12, 201, "Change instrument", Control_kind::STATIC);
+  template_pkg::Add_control(t, 100, 35, 40, 36, ID_CHANGE_INSTRUMENT, "", Control_kind::COMBO_BOX);
+  template_pkg::Add_control(t, 52, 55, 80, 12, 202, "Instrument families", Control_kind::STATIC);
+  template_pkg::Add_control(t, 140, 55, 80, 288, ID_FAMILY, "", Control_kind::COMBO_BOX);
+  template_pkg::Add_control(t, 52, 75, 80, 12, 203, "Melody instruments", Control_kind::STATIC);
+  template_pkg::Add_control(t, 140, 75, 80, 144, ID_INSTRUMENT, "", Control_kind::COMBO_BOX);
+  template_pkg::Add_control(t, 12, 95, 80, 12, 203, "Interface (skin)", Control_kind::STATIC);
+  template_pkg::Add_control(t, 100, 95, 80, static_cast<int16_t>(18 * skin_count), ID_SKIN, "",
+                            Control_kind::COMBO_BOX);
+  return Show(dialog, Options_proc, "Dialog_pkg.Options: DialogBoxIndirect") == dialogs::IDOK;
+}
+
+const std::string& Chosen_skin() {
+  return chosen_skin;
+}
+
+std::string Folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string Open_midi_file_dialog() {
+  dialogs::File_chooser chooser;
+  chooser.title = "Opening MIDI file";
+  chooser.filter_name = "MIDI files (*.mid and *.kar)";
+  chooser.patterns = "*.mid;*.kar";
+  chooser.initial_folder = registre_pkg::Get_MidiDir();
+  chooser.default_extension = "mid";
+  std::string path = dialogs::Open_file_dialog(utils_pkg::Main_window(), chooser);
+  if (!path.empty()) {
+    registre_pkg::Set_MidiDir(Folder_of(path));
+  }
+  return path;
+}
+
+std::string Save_wave_file_dialog() {
+  dialogs::File_chooser chooser;
+  chooser.title = "Saving WAVE file";
+  chooser.filter_name = "WAVE files (*.wav)";
+  chooser.patterns = "*.wav";
+  chooser.initial_folder = registre_pkg::Get_SaveDir();
+  std::string path = dialogs::Save_file_dialog(utils_pkg::Main_window(), chooser);
+  if (!path.empty()) {
+    registre_pkg::Set_SaveDir(Folder_of(path));
+  }
+  return path;
+}
+
+}  // namespace dialog_pkg

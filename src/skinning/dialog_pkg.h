@@ -1,0 +1,63 @@
+// The dialogs the user meets besides message boxes: the melody-track choice, the
+// parameters (microphone, sampling frequency, MIDI device), the options
+// (automatic volume, forced melody instrument, skin), and the two file choosers
+// (open a MIDI file, save a recording). The three program dialogs are built in
+// memory with template_pkg, shown modally over the main window, centred on it,
+// and freed when they close. They read and write common_types::Settings and the
+// player's instrument settings directly; storing them is the caller's business.
+// UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "midi/midifile_pkg.h"
+#include "platform/window/window.h"
+#include "skinning/template_pkg.h"
+
+namespace dialog_pkg {
+
+// Dialog units of the melody-track dialog.
+inline constexpr int16_t TRACK_DIALOG_WIDTH = 230;
+inline constexpr int32_t TRACK_NAME_LENGTH = 25;  // longer names are cut to this
+inline constexpr int32_t FIRST_TRACK_BUTTON = 1000;
+
+// The chosen melody track's number, or -1 when the user cancels or the dialog
+// cannot be shown.
+int32_t Select_track(const midifile_pkg::Song& song);
+// The parameters dialog; ends only through OK, which updates the settings.
+void Select_all();
+// The options dialog: true when the user pressed OK and picked a skin other than
+// the stored one (then Chosen_skin names it). The volume and instrument
+// settings are applied on OK either way.
+bool Options();
+const std::string& Chosen_skin();
+
+// The file choosers: the full path chosen, or "" when cancelled. On success the
+// chosen file's folder (up to and including its last "/") is stored as
+// "MidiDir" / "SaveDir".
+std::string Open_midi_file_dialog();
+std::string Save_wave_file_dialog();
+
+// Moves a dialog, keeping its size, to the centre of the main window (screen
+// coordinates, divisions truncated).
+void Centre_dialog(window::Window* dialog);
+// The position Centre_dialog gives a dialog of that size over that rectangle.
+window::Rect Centred(const window::Rect& main, int32_t width, int32_t height);
+
+// One row of the melody-track dialog.
+struct Track_row {
+  int32_t track = 0;    // the track's own number (its button is 1000 + track)
+  std::string label;    // image of the row number, ": ", the name (cut)
+  std::string program;  // name of the track's first program, "" above 127
+};
+// The rows, in track order, for the tracks of polyphony 1.
+std::vector<Track_row> Track_rows(const midifile_pkg::Song& song);
+// The melody-track dialog's template.
+template_pkg::Template_ptr Track_template(const std::vector<Track_row>& rows);
+// The folder part of a chosen path, up to and including its last "/"; "" when
+// there is none.
+std::string Folder_of(const std::string& path);
+
+}  // namespace dialog_pkg

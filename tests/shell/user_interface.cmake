@@ -1,0 +1,4 @@
+vokar_add_test(user_interface_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/user_interface_test.cpp
+               LIBS vokar_shell)
+vokar_add_test(dialog_pkg_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialog_pkg_test.cpp
+               LIBS vokar_dialog_pkg vokar_app_harness)
