@@ -102,7 +102,7 @@ void Analyse_tracks(Song& song) {
       }
     }
     if (first_text && !several_texts && !track.name && !track.instrument_name) {
-      track.name = first_text->text;
+      track.name = song.Text(*first_text);
     }
   }
 }
@@ -218,7 +218,7 @@ int32_t Find_lyrics_track(Song& song) {
   if (chosen != NONE) {
     for (Event& ev : song.tracks[static_cast<size_t>(chosen)].events) {
       if (ev.kind == META_TEXT || ev.kind == META_LYRICS) {
-        Clean_lyric(ev.text);
+        Clean_lyric(song.Text(ev));
       }
     }
   }
@@ -527,7 +527,7 @@ Text_event Next_text_event() {
   while (s.lyrics_cursor < events.size()) {
     const Event& ev = events[s.lyrics_cursor++];
     if (ev.kind == META_TEXT || ev.kind == META_LYRICS) {
-      return Text_event{ev.ms, ev.text};
+      return Text_event{ev.ms, s.current_song->Text(ev)};
     }
   }
   return {};

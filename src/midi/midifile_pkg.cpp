@@ -19,12 +19,15 @@ class Source {
  public:
   virtual ~Source() = default;
   virtual uint8_t Next() = 0;
+  // Bytes the source holds in all; bounds what a chunk's length may claim.
+  virtual int64_t Size() const = 0;
 };
 
 class File_source final : public Source {
  public:
   explicit File_source(byte_io::File* file) : file_(file) {}
   uint8_t Next() override { return byte_io::Read_file_byte(file_); }
+  int64_t Size() const override { return byte_io::Size(file_); }
 
  private:
   byte_io::File* file_;
@@ -39,6 +42,7 @@ class Memory_source final : public Source {
     }
     return bytes_[next_++];
   }
+  int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
 
  private:
   std::span<const uint8_t> bytes_;
@@ -63,7 +67,11 @@ Reader reader;
 // ---- Trace --------------------------------------------------------------------
 
 void Trace_tick() {
-  logfile::Put_text("[" + Image(reader.tick) + " ]");
+  // Built piece by piece: GCC 12 warns wrongly (-Wrestrict) on "[" + text + " ]".
+  std::string piece = "[";
+  piece += Image(reader.tick);
+  piece += " ]";
+  logfile::Put_text(piece);
 }
 
 void Trace_channel_event(const Event& ev) {
@@ -100,7 +108,7 @@ void Trace_meta_event(const Event& ev) {
   Trace_tick();
   logfile::Put_text(EVENT_KIND_NAMES[ev.kind]);
   if (ev.kind == META_TEXT || ev.kind == META_LYRICS) {
-    logfile::Put_text("  \"" + ev.text + "\"");
+    logfile::Put_text("  \"" + reader.song->Text(ev) + "\"");
   }
   logfile::End_line();
 }
@@ -197,7 +205,8 @@ void Read_meta_event() {
     case 0x05: {
       std::string text = Read_text(length);
       Event& ev = Append_event(META_EVENT, type == 0x01 ? META_TEXT : META_LYRICS);
-      ev.text = std::move(text);
+      ev.text = static_cast<int32_t>(reader.song->texts.size());
+      reader.song->texts.push_back(std::move(text));
       if (reader.trace) {
         Trace_meta_event(ev);
       }
@@ -406,6 +415,10 @@ void Read_track(int32_t number) {
   }
   uint32_t length = Read_raw_32();
   reader.bytes_left = length;
+  // An event takes at least two bytes (a delta and a running-status data
+  // byte): room for that many saves growing the list event by event, and a
+  // length larger than the file cannot ask for more than the file can hold.
+  track.events.reserve(static_cast<size_t>(std::min<int64_t>(length, reader.source->Size()) / 2));
   if (reader.trace) {
     logfile::Put_text("Track header, size=");
     logfile::Put_text(Image(length));

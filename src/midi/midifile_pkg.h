@@ -102,6 +102,8 @@ inline constexpr std::array<std::string_view, EVENT_KIND_COUNT> EVENT_KIND_NAMES
 
 // Status nibble of each channel kind, NOTE_ON .. PITCH_BEND; the player rebuilds
 // status bytes from it.
+inline constexpr int32_t NO_TEXT = -1;
+
 inline constexpr std::array<uint8_t, 7> STATUS_CODES = {0x9, 0x8, 0xA, 0xB, 0xC, 0xD, 0xE};
 
 constexpr bool Is_channel_kind(Event_Kind kind) {
@@ -124,8 +126,12 @@ struct Event {
   int32_t ms = 0;     // song milliseconds, filled by the song model
   int32_t bend = 0;   // PITCH_BEND: 0..16383, 8192 = centre
   int32_t tempo = 0;  // META_TEMPO: microseconds per quarter note
-  std::string text;   // META_TEXT and META_LYRICS, raw bytes
+  // META_TEXT and META_LYRICS: index of the text in Song::texts, else NO_TEXT.
+  // Texts live apart so that an event stays 32 bytes: a large song holds
+  // hundreds of thousands of events, and their memory is most of a load's cost.
+  int32_t text = NO_TEXT;
 };
+static_assert(sizeof(Event) == 32);
 
 // Track and song lists are arrays: "next" and "previous" are the neighbouring
 // indices, and a cursor equal to the list's size designates no event.
@@ -145,6 +151,18 @@ struct Song {
   std::vector<Track> tracks;
   std::vector<Event> tempo_list;      // META_TEMPO, song-wide, in tick order
   std::vector<Event> signature_list;  // META_TIME_SIGNATURE, song-wide
+  std::vector<std::string> texts;     // of the text and lyric events, raw bytes
+
+  // The text of a text or lyric event ("" for any other event).
+  const std::string& Text(const Event& ev) const {
+    static const std::string none;
+    return ev.text >= 0 && static_cast<size_t>(ev.text) < texts.size()
+               ? texts[static_cast<size_t>(ev.text)]
+               : none;
+  }
+  std::string& Text(const Event& ev) {
+    return const_cast<std::string&>(static_cast<const Song&>(*this).Text(ev));
+  }
 };
 
 // Reads a file. Throws File_not_found, Not_midi_file or Invalid_midi; the file is

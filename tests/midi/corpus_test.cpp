@@ -38,6 +38,7 @@ struct Expected_song {
   std::vector<Expected_track> tracks;
   std::vector<Event> tempo_list;
   std::vector<Event> signature_list;
+  std::vector<std::string> texts;
 };
 
 // The same rule as the reader's song-wide lists: a later tick appends, any other
@@ -104,7 +105,8 @@ Expected_song Expected_from(const json_lite::Value& dump) {
         ev.event_class = META_EVENT;
         ev.kind = type == "text" ? META_TEXT : META_LYRICS;
         ev.tick = tick;
-        ev.text = item[2].Latin1_bytes();
+        ev.text = static_cast<int32_t>(out.texts.size());
+        out.texts.push_back(item[2].Latin1_bytes());
       } else if (type == "track_name") {
         t.name = item[2].Latin1_bytes();
       } else if (type == "instrument_name") {
@@ -129,22 +131,23 @@ Expected_song Expected_from(const json_lite::Value& dump) {
   return out;
 }
 
-std::string Image(const Event& ev) {
+std::string Image(const Event& ev, const std::string& text) {
   std::ostringstream out;
   out << ev.tick << " " << EVENT_KIND_NAMES[ev.kind];
   if (ev.event_class == CHANNEL_EVENT) {
     out << " ch" << int{ev.channel} << " " << int{ev.data1} << " " << int{ev.data2} << " bend "
         << ev.bend;
   } else {
-    out << " \"" << ev.text << "\"";
+    out << " \"" << text << "\"";
   }
   return out.str();
 }
 
-std::vector<std::string> Images(const std::vector<Event>& events) {
+std::vector<std::string> Images(const std::vector<Event>& events,
+                                const std::vector<std::string>& texts) {
   std::vector<std::string> out;
   for (const Event& ev : events) {
-    out.push_back(Image(ev));
+    out.push_back(Image(ev, ev.text == NO_TEXT ? "" : texts[static_cast<size_t>(ev.text)]));
   }
   return out;
 }
@@ -223,7 +226,7 @@ TEST(MidiCorpus, EveryFileReadsAsTheDumpSaysOrEndsInANamedError) {
       EXPECT_EQ(ours.name, theirs.name);
       EXPECT_EQ(ours.instrument_name, theirs.instrument_name);
       EXPECT_EQ(ours.first_program, theirs.first_program);
-      EXPECT_EQ(Images(ours.events), Images(theirs.events));
+      EXPECT_EQ(Images(ours.events, song->texts), Images(theirs.events, expected.texts));
     }
     EXPECT_EQ(List_images(song->tempo_list), List_images(expected.tempo_list));
     EXPECT_EQ(List_images(song->signature_list), List_images(expected.signature_list));

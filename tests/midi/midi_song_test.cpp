@@ -195,8 +195,8 @@ TEST(Lyrics, TrackChoice) {
     auto song = Read(smf::File({melody_with_words, few, many}));
     Analyse_tracks(*song);
     EXPECT_EQ(Find_lyrics_track(*song), 2);  // polyphony 0 first, more than 50 texts
-    EXPECT_EQ(song->tracks[2].events[0].text, " w ");
-    EXPECT_EQ(song->tracks[0].events[0].text, "/w0");  // other tracks untouched
+    EXPECT_EQ(song->Text(song->tracks[2].events[0]), " w ");
+    EXPECT_EQ(song->Text(song->tracks[0].events[0]), "/w0");  // other tracks untouched
   }
   {
     auto song = Read(smf::File({few, melody_with_words}));

@@ -258,9 +258,9 @@ TEST(Midifile, NamesTextsAndFirstProgram) {
   EXPECT_EQ(t.first_program, 5);
   ASSERT_EQ(t.events.size(), 6u);
   EXPECT_EQ(t.events[0].kind, META_TEXT);
-  EXPECT_EQ(t.events[0].text, "hello");
+  EXPECT_EQ(song->Text(t.events[0]), "hello");
   EXPECT_EQ(t.events[1].kind, META_LYRICS);
-  EXPECT_EQ(t.events[1].text, "la");
+  EXPECT_EQ(song->Text(t.events[1]), "la");
   EXPECT_EQ(t.events[1].tick, 5);
 
   smf::Track plain;

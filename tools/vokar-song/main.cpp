@@ -68,7 +68,7 @@ std::string Optional_text(const std::optional<std::string>& text) {
   return text ? Quoted(*text) : "null";
 }
 
-std::string Event_json(const Event& ev) {
+std::string Event_json(const Song& song, const Event& ev) {
   std::string out = "{\"tick\":" + std::to_string(ev.tick) + ",\"ms\":" + std::to_string(ev.ms) +
                     ",\"kind\":\"" + std::string(EVENT_KIND_NAMES[ev.kind]) + "\"";
   if (ev.event_class == CHANNEL_EVENT) {
@@ -82,7 +82,7 @@ std::string Event_json(const Event& ev) {
       }
     }
   } else if (ev.kind == META_TEXT || ev.kind == META_LYRICS) {
-    out += ",\"text\":" + Quoted(ev.text);
+    out += ",\"text\":" + Quoted(song.Text(ev));
   } else if (ev.kind == META_TEMPO) {
     out += ",\"tempo\":" + std::to_string(ev.tempo);
   } else if (ev.kind == META_TIME_SIGNATURE) {
@@ -117,12 +117,14 @@ void Print(const std::string& path, const midi_pkg::Prepared_song& p) {
         t == 0 ? "" : ",", track.number, Optional_text(track.name).c_str(),
         Optional_text(track.instrument_name).c_str(), track.first_program,
         Quoted(std::string(gm_names::Program_name(track.first_program))).c_str(), track.polyphony);
-    Print_list("events", track.events, Event_json, true);
+    Print_list(
+        "events", track.events, [&song](const Event& ev) { return Event_json(song, ev); }, true);
     std::printf("}");
   }
   std::printf("\n],\n");
-  Print_list("tempo_list", song.tempo_list, Event_json);
-  Print_list("signature_list", song.signature_list, Event_json);
+  auto event_json = [&song](const Event& ev) { return Event_json(song, ev); };
+  Print_list("tempo_list", song.tempo_list, event_json);
+  Print_list("signature_list", song.signature_list, event_json);
   Print_list("melody_candidates", p.candidates, [](int32_t n) { return std::to_string(n); });
   std::printf("\"melody_track\":%d,\n", p.melody_track);
   Print_list("melody_notes", p.melody_notes, [](const midi_pkg::Melody_note& n) {
@@ -140,8 +142,8 @@ void Print(const std::string& path, const midi_pkg::Prepared_song& p) {
   } else {
     std::printf("\"lyrics_track\":null,\n");
   }
-  Print_list("lyrics", texts, [](const Event* ev) {
-    return "{\"ms\":" + std::to_string(ev->ms) + ",\"text\":" + Quoted(ev->text) + "}";
+  Print_list("lyrics", texts, [&song](const Event* ev) {
+    return "{\"ms\":" + std::to_string(ev->ms) + ",\"text\":" + Quoted(song.Text(*ev)) + "}";
   });
   Print_list("bars", p.measures, [](const midi_pkg::Measure& m) {
     return "{\"number\":" + std::to_string(m.number) + ",\"start\":" + std::to_string(m.start) +
