@@ -1,0 +1,458 @@
+// The SDL backend: one SDL window per top-level window, whose surface is copied
+// to the screen once per frame; SDL's mouse, keyboard and window events become
+// the window system's input. Runs on the UI thread, except Wake.
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "platform/window/backend.h"
+
+namespace window {
+
+namespace {
+
+// Titles and box texts are 8-bit: valid UTF-8 stays, other bytes are
+// Windows-1252 (SDL wants UTF-8).
+std::string To_utf8(const std::string& text) {
+  static constexpr uint16_t high[32] = {
+      0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    size_t len = b < 0x80             ? 1
+                 : (b & 0xE0) == 0xC0 ? 2
+                 : (b & 0xF0) == 0xE0 ? 3
+                 : (b & 0xF8) == 0xF0 ? 4
+                                      : 0;
+    bool valid = len > 0 && i + len <= text.size() && !(len == 2 && b < 0xC2);
+    for (size_t k = 1; valid && k < len; ++k) {
+      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    }
+    if (valid) {
+      out.append(text, i, len);
+      i += len;
+      continue;
+    }
+    const uint32_t cp = b >= 0x80 && b < 0xA0 ? high[b - 0x80] : b;
+    if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+    ++i;
+  }
+  return out;
+}
+
+// SDL key codes to the virtual keys the program knows. Letters and digits are
+// their upper-case ASCII codes.
+uint32_t Virtual_key(SDL_Keycode key) {
+  struct Entry {
+    SDL_Keycode sdl;
+    uint32_t vk;
+  };
+  static constexpr Entry table[] = {
+      {SDLK_BACKSPACE, 0x08}, {SDLK_TAB, 0x09},    {SDLK_RETURN, 0x0D},   {SDLK_KP_ENTER, 0x0D},
+      {SDLK_LSHIFT, 0x10},    {SDLK_RSHIFT, 0x10}, {SDLK_LCTRL, 0x11},    {SDLK_RCTRL, 0x11},
+      {SDLK_LALT, 0x12},      {SDLK_RALT, 0x12},   {SDLK_PAUSE, 0x13},    {SDLK_ESCAPE, 0x1B},
+      {SDLK_SPACE, 0x20},     {SDLK_PAGEUP, 0x21}, {SDLK_PAGEDOWN, 0x22}, {SDLK_END, 0x23},
+      {SDLK_HOME, 0x24},      {SDLK_LEFT, 0x25},   {SDLK_UP, 0x26},       {SDLK_RIGHT, 0x27},
+      {SDLK_DOWN, 0x28},      {SDLK_INSERT, 0x2D}, {SDLK_DELETE, 0x2E},   {SDLK_KP_PLUS, 0x6B},
+      {SDLK_KP_MINUS, 0x6D},  {SDLK_F1, 0x70},     {SDLK_F2, 0x71},       {SDLK_F3, 0x72},
+      {SDLK_F4, 0x73},        {SDLK_F5, 0x74},     {SDLK_F6, 0x75},       {SDLK_F7, 0x76},
+      {SDLK_F8, 0x77},        {SDLK_F9, 0x78},     {SDLK_F10, 0x79},      {SDLK_F11, 0x7A},
+      {SDLK_F12, 0x7B},
+  };
+  for (const Entry& e : table) {
+    if (e.sdl == key)
+      return e.vk;
+  }
+  if (key >= SDLK_a && key <= SDLK_z)
+    return static_cast<uint32_t>('A' + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9)
+    return static_cast<uint32_t>(key);
+  return 0;
+}
+
+uintptr_t Mouse_keys() {
+  const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+  const SDL_Keymod mods = SDL_GetModState();
+  uintptr_t keys = 0;
+  if (buttons & SDL_BUTTON_LMASK)
+    keys |= messages::MK_LBUTTON;
+  if (buttons & SDL_BUTTON_RMASK)
+    keys |= messages::MK_RBUTTON;
+  if (mods & KMOD_SHIFT)
+    keys |= messages::MK_SHIFT;
+  if (mods & KMOD_CTRL)
+    keys |= messages::MK_CONTROL;
+  return keys;
+}
+
+class Sdl_backend : public Backend {
+ public:
+  bool Start(std::string* error) {
+    // The program handles SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      if (error) {
+        *error = std::string("cannot open a display: ") + SDL_GetError();
+      }
+      Quit_if_unused();
+      return false;
+    }
+    started_ = true;
+    wake_event_ = SDL_RegisterEvents(1);
+    Probe_frame();
+    return true;
+  }
+  ~Sdl_backend() override {
+    for (auto& [top, win] : windows_)
+      SDL_DestroyWindow(win.sdl);
+    windows_.clear();
+    if (started_) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    Quit_if_unused();
+  }
+
+  Backend_kind Kind() const override { return Backend_kind::SDL; }
+
+  void Top_created(Window* top) override {
+    const uint32_t style = Get_style(top);
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (!(style & WS_CAPTION)) {
+      flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP;
+      if (style & WS_POPUP)
+        flags |= SDL_WINDOW_POPUP_MENU;
+    }
+    if (style & WS_THICKFRAME)
+      flags |= SDL_WINDOW_RESIZABLE;
+    const Rect outer = Get_window_rect(top);
+    const Frame f = Frame_for(style);
+    const Rect client = Get_client_rect(top);
+    SDL_Window* sdl = SDL_CreateWindow(To_utf8(Get_window_text(top)).c_str(), outer.left + f.left,
+                                       outer.top + f.top, std::max(1, client.Width()),
+                                       std::max(1, client.Height()), flags);
+    if (!sdl)
+      return;
+    windows_[top] = Top{sdl, {}};
+    by_id_[SDL_GetWindowID(sdl)] = top;
+  }
+
+  void Top_destroyed(Window* top) override {
+    auto it = windows_.find(top);
+    if (it == windows_.end())
+      return;
+    by_id_.erase(SDL_GetWindowID(it->second.sdl));
+    SDL_DestroyWindow(it->second.sdl);
+    windows_.erase(it);
+  }
+
+  void Top_moved(Window* top) override {
+    Top* t = Find(top);
+    if (!t || from_os_)
+      return;
+    const Rect outer = Get_window_rect(top);
+    const Frame f = Frame_for(Get_style(top));
+    const Rect client = Get_client_rect(top);
+    int w = 0, h = 0, x = 0, y = 0;
+    SDL_GetWindowSize(t->sdl, &w, &h);
+    SDL_GetWindowPosition(t->sdl, &x, &y);
+    if (w != client.Width() || h != client.Height()) {
+      SDL_SetWindowSize(t->sdl, std::max(1, client.Width()), std::max(1, client.Height()));
+    }
+    if (x != outer.left + f.left || y != outer.top + f.top) {
+      SDL_SetWindowPosition(t->sdl, outer.left + f.left, outer.top + f.top);
+    }
+    t->dirty = Rect{0, 0, client.Width(), client.Height()};
+  }
+
+  void Top_shown(Window* top, bool visible) override {
+    Top* t = Find(top);
+    if (!t)
+      return;
+    if (visible) {
+      SDL_ShowWindow(t->sdl);
+      if (!(Get_style(top) & WS_CAPTION))
+        SDL_RaiseWindow(t->sdl);
+      const Rect client = Get_client_rect(top);
+      t->dirty = Rect{0, 0, client.Width(), client.Height()};
+      Measure_frame(t->sdl, Get_style(top));
+    } else {
+      SDL_HideWindow(t->sdl);
+    }
+  }
+
+  void Top_title(Window* top) override {
+    if (Top* t = Find(top))
+      SDL_SetWindowTitle(t->sdl, To_utf8(Get_window_text(top)).c_str());
+  }
+
+  void Present(Window* top, const Rect& rect) override {
+    Top* t = Find(top);
+    if (!t || rect.Empty())
+      return;
+    t->dirty = t->dirty.Empty() ? rect : Union(t->dirty, rect);
+  }
+
+  Frame Frame_for(uint32_t style) const override {
+    return (style & WS_CAPTION) ? frame_ : Frame{0, 0, 0, 0};
+  }
+
+  Rect Screen() const override {
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0 && SDL_GetDisplayBounds(0, &r) != 0) {
+      return Rect{0, 0, 1920, 1080};
+    }
+    return Rect{r.x, r.y, r.x + r.w, r.y + r.h};
+  }
+
+  bool Pump_events() override {
+    bool any = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      any = true;
+      Handle(e);
+    }
+    Flush();
+    return any;
+  }
+
+  void Wait(int32_t timeout_ms) override {
+    Flush();
+    SDL_WaitEventTimeout(nullptr, timeout_ms < 0 ? 1000 : timeout_ms);
+  }
+
+  void Wake() override {
+    SDL_Event e{};
+    e.type = wake_event_;
+    SDL_PushEvent(&e);
+  }
+
+  int32_t Message_box(Window* owner, const std::string& caption, const std::string& text,
+                      Box_kind kind, bool yes_no) override {
+    Flush();
+    const std::string title = To_utf8(caption);
+    // Message texts break lines with LF CR; SDL shows the CR as a glyph.
+    std::string message;
+    for (char c : To_utf8(text)) {
+      if (c != '\r')
+        message.push_back(c);
+    }
+    SDL_MessageBoxButtonData ok{
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ID_OK,
+        "OK"};
+    SDL_MessageBoxButtonData yes_no_buttons[2] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ID_NO, "No"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ID_YES, "Yes"}};
+    SDL_MessageBoxData data{};
+    data.flags = kind == Box_kind::WARNING ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
+    Top* t = Find(Get_top_level(owner));
+    data.window = t ? t->sdl : nullptr;
+    data.title = title.c_str();
+    data.message = message.c_str();
+    data.numbuttons = yes_no ? 2 : 1;
+    data.buttons = yes_no ? yes_no_buttons : &ok;
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
+      return yes_no ? ID_NO : ID_OK;
+    }
+    return pressed;
+  }
+
+ private:
+  struct Top {
+    SDL_Window* sdl = nullptr;
+    Rect dirty;
+  };
+
+  // SDL keeps global state (its D-Bus connection, loaded video libraries) until
+  // SDL_Quit; when no other part of the program uses SDL any more (audio), let
+  // it all go.
+  static void Quit_if_unused() {
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+      SDL_Quit();
+    }
+  }
+
+  Top* Find(Window* top) {
+    auto it = windows_.find(top);
+    return it == windows_.end() ? nullptr : &it->second;
+  }
+
+  Window* From_id(uint32_t id) {
+    auto it = by_id_.find(id);
+    return it == by_id_.end() || !Is_window(it->second) ? nullptr : it->second;
+  }
+
+  // The window manager's frame: measured on a hidden window at start, and again
+  // on every captioned window when it first shows (some managers tell only then).
+  void Probe_frame() {
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    if (probe) {
+      Measure_frame(probe, WS_CAPTION);
+      SDL_DestroyWindow(probe);
+    }
+  }
+  void Measure_frame(SDL_Window* sdl, uint32_t style) {
+    if (!(style & WS_CAPTION))
+      return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) == 0) {
+      frame_ = Frame{left, top, right, bottom};
+    }
+  }
+
+  // Copies each changed top-level surface to its SDL window: one copy per frame.
+  void Flush() {
+    for (auto& [top, t] : windows_) {
+      if (t.dirty.Empty() || !Is_visible(top))
+        continue;
+      Surface* surface = Top_surface(top);
+      SDL_Surface* screen = SDL_GetWindowSurface(t.sdl);
+      if (!surface || !screen)
+        continue;
+      const Rect r = Intersect(t.dirty, Intersect(Rect{0, 0, surface->width, surface->height},
+                                                  Rect{0, 0, screen->w, screen->h}));
+      t.dirty = Rect{};
+      if (r.Empty())
+        continue;
+      SDL_LockSurface(screen);
+      auto* base = static_cast<uint8_t*>(screen->pixels);
+      SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_ARGB8888,
+                        surface->Row(r.top) + r.left, surface->width * 4, screen->format->format,
+                        base + static_cast<ptrdiff_t>(r.top) * screen->pitch +
+                            r.left * screen->format->BytesPerPixel,
+                        screen->pitch);
+      SDL_UnlockSurface(screen);
+      const SDL_Rect area{r.left, r.top, r.Width(), r.Height()};
+      SDL_UpdateWindowSurfaceRects(t.sdl, &area, 1);
+    }
+  }
+
+  void Handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_MOUSEMOTION:
+        if (Window* top = From_id(e.motion.windowID)) {
+          Input_mouse(top, messages::WM_MOUSEMOVE, e.motion.x, e.motion.y, Mouse_keys());
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (Window* top = From_id(e.button.windowID)) {
+          const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+          uint32_t msg = 0;
+          if (e.button.button == SDL_BUTTON_LEFT) {
+            msg = down ? messages::WM_LBUTTONDOWN : messages::WM_LBUTTONUP;
+          } else if (e.button.button == SDL_BUTTON_RIGHT) {
+            msg = down ? messages::WM_RBUTTONDOWN : messages::WM_RBUTTONUP;
+          }
+          if (msg)
+            Input_mouse(top, msg, e.button.x, e.button.y, Mouse_keys());
+        }
+        break;
+      case SDL_MOUSEWHEEL:
+        if (Window* top = From_id(e.wheel.windowID)) {
+          int x = 0, y = 0;
+          SDL_GetMouseState(&x, &y);
+          const auto delta = static_cast<uint16_t>(static_cast<int16_t>(e.wheel.y * 120));
+          Input_mouse(top, messages::WM_MOUSEWHEEL, x, y,
+                      Mouse_keys() | (static_cast<uintptr_t>(delta) << 16));
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (const uint32_t vk = Virtual_key(e.key.keysym.sym)) {
+          Input_key(e.type == SDL_KEYDOWN ? messages::WM_KEYDOWN : messages::WM_KEYUP, vk);
+        }
+        break;
+      case SDL_TEXTINPUT: {
+        // One WM_CHAR per code point.
+        const auto* s = reinterpret_cast<const unsigned char*>(e.text.text);
+        while (*s) {
+          uint32_t cp = *s;
+          int extra = cp < 0x80 ? 0 : cp < 0xE0 ? 1 : cp < 0xF0 ? 2 : 3;
+          cp &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
+          ++s;
+          for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s)
+            cp = (cp << 6) | (*s & 0x3F);
+          Input_key(messages::WM_CHAR, cp);
+        }
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        Window_event(e.window);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Window_event(const SDL_WindowEvent& e) {
+    Window* top = From_id(e.windowID);
+    Top* t = top ? Find(top) : nullptr;
+    if (!t)
+      return;
+    switch (e.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        Input_close(top);
+        break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        const Rect client = Get_client_rect(top);
+        if (e.data1 != client.Width() || e.data2 != client.Height()) {
+          from_os_ = true;
+          Input_resize(top, e.data1, e.data2);
+          from_os_ = false;
+        }
+        t->dirty = Rect{0, 0, e.data1, e.data2};
+        break;
+      }
+      case SDL_WINDOWEVENT_MOVED: {
+        const Frame f = Frame_for(Get_style(top));
+        const Rect outer = Get_window_rect(top);
+        const int32_t x = e.data1 - f.left, y = e.data2 - f.top;
+        if (x != outer.left || y != outer.top) {
+          from_os_ = true;
+          Move_window(top, x, y, outer.Width(), outer.Height(), false);
+          from_os_ = false;
+        }
+        break;
+      }
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SHOWN: {
+        const Rect client = Get_client_rect(top);
+        t->dirty = Rect{0, 0, client.Width(), client.Height()};
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  std::unordered_map<Window*, Top> windows_;
+  std::unordered_map<uint32_t, Window*> by_id_;
+  Frame frame_{0, 0, 0, 0};
+  uint32_t wake_event_ = 0;
+  bool from_os_ = false;
+  bool started_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> Make_sdl_backend(std::string* error) {
+  auto backend = std::make_unique<Sdl_backend>();
+  if (!backend->Start(error))
+    return nullptr;
+  return backend;
+}
+
+}  // namespace window
