@@ -135,5 +135,13 @@ void Set_kernels(Filter_kernel filter, Distance_kernel distance);
 void Fast_filter(Bank& bank, const float* input, int32_t n);
 void Fast_distances(const float* a, int32_t length, int32_t lo, int32_t hi, double* d);
 void Use_fast_kernels();
+// Every fast form this processor can run (AVX-512, AVX2, baseline), the one
+// Fast_filter and Fast_distances use first.
+struct Kernel_form {
+  const char* name;
+  Filter_kernel filter;
+  Distance_kernel distance;
+};
+std::vector<Kernel_form> Fast_forms();
 
 }  // namespace erb_filters

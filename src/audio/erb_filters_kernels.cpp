@@ -2,12 +2,13 @@
 //
 // Both keep the exact arithmetic of the plain forms: every product and sum in
 // double precision in the same order, every filter output rounded to single
-// precision. Only the order of independent work changes: the filter runs four
-// bands at once (the 40 bands are independent recurrences), and the period search
-// sums four lags at once (each lag's sum still runs in order of i). Each
-// function is compiled for AVX-512, AVX2 and the baseline and picked at load
-// time; without contraction (-ffp-contract=off) all three give the same bits.
+// precision. Only the order of independent work changes: the filter runs eight
+// or four bands at once (the 40 bands are independent recurrences), and the period
+// search sums several lags at once (each lag's sum still runs in order of i).
+// Each is compiled for AVX-512, AVX2 and the baseline and picked at the first
+// call; without contraction (-ffp-contract=off) all give the same bits.
 #include <cstring>
+#include <vector>
 
 #include "audio/erb_filters.h"
 
@@ -17,61 +18,90 @@ namespace {
 
 typedef double V4d __attribute__((vector_size(32)));
 typedef float V4f __attribute__((vector_size(16)));
-constexpr int32_t LANES = 4;
-static_assert(BANDS % LANES == 0);
+static_assert(BANDS % 8 == 0);
 
-[[gnu::always_inline]] inline V4d Load(const std::array<float, BANDS>& values, int32_t first) {
-  V4f v;
-  std::memcpy(&v, values.data() + first, sizeof v);
-  return __builtin_convertvector(v, V4d);
-}
+// W bands at once (V holds W doubles, F W floats): coefficients, the four
+// sections' memories and the running peak.
+//
+// The sections are skewed by one sample each: step i computes section 1 at
+// sample i, section 2 at i - 1, section 3 at i - 2 and section 4 at i - 3, all
+// from the state the previous step left. Section k's input at sample t and t - 1
+// is then exactly section k - 1's last and second-to-last output, and the four
+// recurrences of a step are independent, so their latencies overlap instead of
+// adding up. Each section still computes ((a0 x + a1 x') - b1 y' - b2 y'') in
+// double precision and rounds to single precision, as the plain form does.
+template <class V, class F>
+struct Group {
+  static constexpr int32_t W = sizeof(F) / sizeof(float);
+  int32_t g;
+  V a0_gain, a11_gain, a0, a12, a13, a14, b1, b2;
+  V l1, s1, l2, s2, l3, s3, l4, s4, peak;
 
-[[gnu::always_inline]] inline void Store(std::array<float, BANDS>& values, int32_t first, V4d v) {
-  V4f f = __builtin_convertvector(v, V4f);
-  std::memcpy(values.data() + first, &f, sizeof f);
-}
+  [[gnu::always_inline]] static V Load(const std::array<float, BANDS>& values, int32_t g) {
+    F f;
+    std::memcpy(&f, values.data() + g, sizeof f);
+    return __builtin_convertvector(f, V);
+  }
+  [[gnu::always_inline]] static void Store(std::array<float, BANDS>& values, int32_t g, V v) {
+    const F f = __builtin_convertvector(v, F);
+    std::memcpy(values.data() + g, &f, sizeof f);
+  }
+  [[gnu::always_inline]] static V Single(V v) {
+    return __builtin_convertvector(__builtin_convertvector(v, F), V);
+  }
 
-// Rounds each lane to single precision and back.
-[[gnu::always_inline]] inline V4d Single(V4d v) {
-  return __builtin_convertvector(__builtin_convertvector(v, V4f), V4d);
-}
+  [[gnu::always_inline]] void Begin(const Bank& bank, int32_t first) {
+    g = first;
+    a0_gain = Load(bank.a0_gain, g);
+    a11_gain = Load(bank.a11_gain, g);
+    a0 = Load(bank.a0, g);
+    a12 = Load(bank.a12, g);
+    a13 = Load(bank.a13, g);
+    a14 = Load(bank.a14, g);
+    b1 = Load(bank.b1, g);
+    b2 = Load(bank.b2, g);
+    l1 = Load(bank.last[0], g);
+    s1 = Load(bank.second[0], g);
+    l2 = Load(bank.last[1], g);
+    s2 = Load(bank.second[1], g);
+    l3 = Load(bank.last[2], g);
+    s3 = Load(bank.second[2], g);
+    l4 = Load(bank.last[3], g);
+    s4 = Load(bank.second[3], g);
+    peak = l1 - l1;
+  }
 
-}  // namespace
-
-__attribute__((target_clones("avx512f", "avx2", "default"))) void Fast_filter(Bank& bank,
-                                                                              const float* input,
-                                                                              int32_t n) {
-  float* output = bank.output.data();
-  for (int32_t g = 0; g < BANDS; g += LANES) {
-    const V4d a0_gain = Load(bank.a0_gain, g), a11_gain = Load(bank.a11_gain, g);
-    const V4d a0 = Load(bank.a0, g), a12 = Load(bank.a12, g), a13 = Load(bank.a13, g),
-              a14 = Load(bank.a14, g), b1 = Load(bank.b1, g), b2 = Load(bank.b2, g);
-    V4d l1 = Load(bank.last[0], g), s1 = Load(bank.second[0], g);
-    V4d l2 = Load(bank.last[1], g), s2 = Load(bank.second[1], g);
-    V4d l3 = Load(bank.last[2], g), s3 = Load(bank.second[2], g);
-    V4d l4 = Load(bank.last[3], g), s4 = Load(bank.second[3], g);
-    V4d peak = {0, 0, 0, 0};
-    double x_before = bank.last_input;
-    for (int32_t t = 0; t < n; ++t) {
-      const double x = input[t];
-      const V4d y1 = Single((a0_gain * x + a11_gain * x_before) - b1 * l1 - b2 * s1);
-      const V4d y2 = Single((a0 * y1 + a12 * l1) - b1 * l2 - b2 * s2);
-      const V4d y3 = Single((a0 * y2 + a13 * l2) - b1 * l3 - b2 * s3);
-      const V4d y4 = Single((a0 * y3 + a14 * l3) - b1 * l4 - b2 * s4);
-      s1 = l1;
-      l1 = y1;
-      s2 = l2;
-      l2 = y2;
-      s3 = l3;
-      l3 = y3;
+  // One step; section k runs when on[k]. out receives section 4's output.
+  template <bool ALL>
+  [[gnu::always_inline]] void Step(double x, double x_before, float* out, bool on1, bool on2,
+                                   bool on3, bool on4) {
+    const V y1 = Single((a0_gain * x + a11_gain * x_before) - b1 * l1 - b2 * s1);
+    const V y2 = Single((a0 * l1 + a12 * s1) - b1 * l2 - b2 * s2);
+    const V y3 = Single((a0 * l2 + a13 * s2) - b1 * l3 - b2 * s3);
+    const V y4 = Single((a0 * l3 + a14 * s3) - b1 * l4 - b2 * s4);
+    if (ALL || on4) {
       s4 = l4;
       l4 = y4;
-      x_before = x;
-      const V4f out = __builtin_convertvector(y4, V4f);
-      std::memcpy(output + static_cast<size_t>(t) * BANDS + g, &out, sizeof out);
-      const V4d magnitude = y4 < 0 ? -y4 : y4;
+      const F f = __builtin_convertvector(y4, F);
+      std::memcpy(out, &f, sizeof f);
+      const V magnitude = y4 < 0 ? -y4 : y4;
       peak = magnitude > peak ? magnitude : peak;
     }
+    if (ALL || on3) {
+      s3 = l3;
+      l3 = y3;
+    }
+    if (ALL || on2) {
+      s2 = l2;
+      l2 = y2;
+    }
+    if (ALL || on1) {
+      s1 = l1;
+      l1 = y1;
+    }
+  }
+
+  [[gnu::always_inline]] void End(Bank& bank) const {
     Store(bank.last[0], g, l1);
     Store(bank.second[0], g, s1);
     Store(bank.last[1], g, l2);
@@ -82,53 +112,188 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void Fast_filter(Ba
     Store(bank.second[3], g, s4);
     Store(bank.peak, g, peak);
   }
+};
+
+// Two groups share each step, so that their recurrences overlap too.
+template <class V, class F>
+[[gnu::always_inline]] inline void Filter_pair(Bank& bank, const float* input, int32_t n,
+                                               int32_t first, int32_t second) {
+  Group<V, F> a, b;
+  a.Begin(bank, first);
+  b.Begin(bank, second);
+  float* output = bank.output.data();
+  double x_before = bank.last_input;
+  // Section k is active at step i when 0 <= i - k < n.
+  auto on = [n](int32_t i, int32_t k) { return i - k >= 0 && i - k < n; };
+  int32_t i = 0;
+  for (; i < n + 3 && !(i >= 3 && i < n); ++i) {
+    const double x = on(i, 0) ? static_cast<double>(input[i]) : 0.0;
+    const size_t row = static_cast<size_t>(i - 3) * BANDS;
+    a.template Step<false>(x, x_before, output + row + a.g, on(i, 0), on(i, 1), on(i, 2), on(i, 3));
+    b.template Step<false>(x, x_before, output + row + b.g, on(i, 0), on(i, 1), on(i, 2), on(i, 3));
+    if (on(i, 0)) {
+      x_before = x;
+    }
+  }
+  for (; i < n; ++i) {
+    const double x = input[i];
+    const size_t row = static_cast<size_t>(i - 3) * BANDS;
+    a.template Step<true>(x, x_before, output + row + a.g, true, true, true, true);
+    b.template Step<true>(x, x_before, output + row + b.g, true, true, true, true);
+    x_before = x;
+  }
+  for (; i < n + 3; ++i) {
+    const double x = on(i, 0) ? static_cast<double>(input[i]) : 0.0;
+    const size_t row = static_cast<size_t>(i - 3) * BANDS;
+    a.template Step<false>(x, x_before, output + row + a.g, on(i, 0), on(i, 1), on(i, 2), on(i, 3));
+    b.template Step<false>(x, x_before, output + row + b.g, on(i, 0), on(i, 1), on(i, 2), on(i, 3));
+    if (on(i, 0)) {
+      x_before = x;
+    }
+  }
+  a.End(bank);
+  b.End(bank);
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void Fast_distances(
-    const float* a, int32_t length, int32_t lo, int32_t hi, double* d) {
-  int32_t k = lo;
-  // Sixteen lags per pass keep four independent sums in flight.
-  for (; k + 4 * LANES - 1 <= hi; k += 4 * LANES) {
-    V4d s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
-    for (int32_t i = 0; i < length; ++i) {
-      const double x = a[i];
-      V4f f0, f1, f2, f3;
-      std::memcpy(&f0, a + i + k, sizeof f0);
-      std::memcpy(&f1, a + i + k + LANES, sizeof f1);
-      std::memcpy(&f2, a + i + k + 2 * LANES, sizeof f2);
-      std::memcpy(&f3, a + i + k + 3 * LANES, sizeof f3);
-      const V4d e0 = x - __builtin_convertvector(f0, V4d);
-      const V4d e1 = x - __builtin_convertvector(f1, V4d);
-      const V4d e2 = x - __builtin_convertvector(f2, V4d);
-      const V4d e3 = x - __builtin_convertvector(f3, V4d);
-      s0 = s0 + e0 * e0;
+// Sums for `count` consecutive lags from k, C vectors of W lags each, in one pass
+// over i: each lane is one lag's sum in order of i.
+template <class V, class F, int C>
+[[gnu::always_inline]] inline void Lag_block(const float* a, int32_t length, int32_t k, double* d) {
+  constexpr int32_t W = sizeof(F) / sizeof(float);
+  V sums[C];
+  for (int c = 0; c < C; ++c) {
+    sums[c] = V{} - V{};
+  }
+  for (int32_t i = 0; i < length; ++i) {
+    const double x = a[i];
+    for (int c = 0; c < C; ++c) {
+      F f;
+      std::memcpy(&f, a + i + k + c * W, sizeof f);
+      const V e = x - __builtin_convertvector(f, V);
+      sums[c] = sums[c] + e * e;
+    }
+  }
+  for (int c = 0; c < C; ++c) {
+    std::memcpy(d + c * W, &sums[c], sizeof sums[c]);
+  }
+}
+
+// Up to three lags from k, summed side by side.
+[[gnu::always_inline]] inline void Lag_tail(const float* a, int32_t length, int32_t k,
+                                            int32_t count, double* d) {
+  double s0 = 0, s1 = 0, s2 = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    const double x = a[i];
+    const double e0 = x - static_cast<double>(a[i + k]);
+    s0 = s0 + e0 * e0;
+    if (count > 1) {
+      const double e1 = x - static_cast<double>(a[i + k + 1]);
       s1 = s1 + e1 * e1;
+    }
+    if (count > 2) {
+      const double e2 = x - static_cast<double>(a[i + k + 2]);
       s2 = s2 + e2 * e2;
-      s3 = s3 + e3 * e3;
     }
-    std::memcpy(d + (k - lo), &s0, sizeof s0);
-    std::memcpy(d + (k - lo) + LANES, &s1, sizeof s1);
-    std::memcpy(d + (k - lo) + 2 * LANES, &s2, sizeof s2);
-    std::memcpy(d + (k - lo) + 3 * LANES, &s3, sizeof s3);
   }
-  for (; k + LANES - 1 <= hi; k += LANES) {
-    V4d s = {0, 0, 0, 0};
-    for (int32_t i = 0; i < length; ++i) {
-      V4f f;
-      std::memcpy(&f, a + i + k, sizeof f);
-      const V4d e = static_cast<double>(a[i]) - __builtin_convertvector(f, V4d);
-      s = s + e * e;
+  d[0] = s0;
+  if (count > 1) {
+    d[1] = s1;
+  }
+  if (count > 2) {
+    d[2] = s2;
+  }
+}
+
+template <class V, class F>
+[[gnu::always_inline]] inline void Distances(const float* a, int32_t length, int32_t lo, int32_t hi,
+                                             double* d) {
+  constexpr int32_t W = sizeof(F) / sizeof(float);
+  int32_t k = lo;
+  for (; k + 4 * W - 1 <= hi; k += 4 * W) {
+    Lag_block<V, F, 4>(a, length, k, d + (k - lo));
+  }
+  for (; k + W - 1 <= hi; k += W) {
+    Lag_block<V, F, 1>(a, length, k, d + (k - lo));
+  }
+  if constexpr (W > 4) {
+    typedef double V4 __attribute__((vector_size(32)));
+    typedef float F4 __attribute__((vector_size(16)));
+    for (; k + 3 <= hi; k += 4) {
+      Lag_block<V4, F4, 1>(a, length, k, d + (k - lo));
     }
-    std::memcpy(d + (k - lo), &s, sizeof s);
   }
-  for (; k <= hi; ++k) {
-    double s = 0;
-    for (int32_t i = 0; i < length; ++i) {
-      const double e = static_cast<double>(a[i]) - static_cast<double>(a[i + k]);
-      s = s + e * e;
-    }
-    d[k - lo] = s;
+  if (k <= hi) {
+    Lag_tail(a, length, k, hi - k + 1, d + (k - lo));
   }
+}
+
+typedef double V8d __attribute__((vector_size(64)));
+typedef float V8f __attribute__((vector_size(32)));
+
+__attribute__((target("avx512f"))) void Filter_avx512(Bank& bank, const float* input, int32_t n) {
+  // 40 bands: two pairs of eight, then a pair of four.
+  Filter_pair<V8d, V8f>(bank, input, n, 0, 8);
+  Filter_pair<V8d, V8f>(bank, input, n, 16, 24);
+  Filter_pair<V4d, V4f>(bank, input, n, 32, 36);
+}
+
+__attribute__((target("avx2"))) void Filter_avx2(Bank& bank, const float* input, int32_t n) {
+  for (int32_t g = 0; g < BANDS; g += 8) {
+    Filter_pair<V4d, V4f>(bank, input, n, g, g + 4);
+  }
+}
+
+__attribute__((target("avx512f"))) void Distances_avx512(const float* a, int32_t length, int32_t lo,
+                                                         int32_t hi, double* d) {
+  Distances<V8d, V8f>(a, length, lo, hi, d);
+}
+
+__attribute__((target("avx2"))) void Distances_avx2(const float* a, int32_t length, int32_t lo,
+                                                    int32_t hi, double* d) {
+  Distances<V4d, V4f>(a, length, lo, hi, d);
+}
+
+void Distances_baseline(const float* a, int32_t length, int32_t lo, int32_t hi, double* d) {
+  Distances<V4d, V4f>(a, length, lo, hi, d);
+}
+
+void Filter_baseline(Bank& bank, const float* input, int32_t n) {
+  for (int32_t g = 0; g < BANDS; g += 8) {
+    Filter_pair<V4d, V4f>(bank, input, n, g, g + 4);
+  }
+}
+
+// Every form this processor runs, the widest first.
+std::vector<Kernel_form> Forms() {
+  std::vector<Kernel_form> forms;
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) {
+    forms.push_back({"avx512f", Filter_avx512, Distances_avx512});
+  }
+  if (__builtin_cpu_supports("avx2")) {
+    forms.push_back({"avx2", Filter_avx2, Distances_avx2});
+  }
+  forms.push_back({"baseline", Filter_baseline, Distances_baseline});
+  return forms;
+}
+
+const Kernel_form& Best() {
+  static const Kernel_form best = Forms().front();
+  return best;
+}
+
+}  // namespace
+
+void Fast_filter(Bank& bank, const float* input, int32_t n) {
+  Best().filter(bank, input, n);
+}
+
+void Fast_distances(const float* a, int32_t length, int32_t lo, int32_t hi, double* d) {
+  Best().distance(a, length, lo, hi, d);
+}
+
+std::vector<Kernel_form> Fast_forms() {
+  return Forms();
 }
 
 }  // namespace erb_filters

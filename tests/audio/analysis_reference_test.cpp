@@ -77,8 +77,12 @@ bool Same(const process_pkg::Buffer_result& a, const process_pkg::Buffer_result&
          a.note == b.note && a.octave == b.octave && a.band == b.band && a.windows == b.windows;
 }
 
+// Every fast form the processor runs (AVX-512, AVX2, baseline), against the plain
+// forms.
 TEST(AnalysisReference, FastFormsGiveBitIdenticalSungPoints) {
   Kernels_guard guard;
+  const auto forms = erb_filters::Fast_forms();
+  ASSERT_FALSE(forms.empty());
   struct Case {
     int32_t fs;
     uint32_t seed;
@@ -87,27 +91,30 @@ TEST(AnalysisReference, FastFormsGiveBitIdenticalSungPoints) {
   const Case cases[] = {{44100, 1, 200}, {44100, 2, 2000}, {22050, 3, 200},
                         {22050, 4, 0},   {11025, 5, 200},  {11025, 6, 3000}};
   for (const Case& c : cases) {
-    const melody::Signal s = melody::Make(c.fs, 3.0, c.seed, c.noise);
-    erb_filters::Use_fast_kernels();
-    Start_analysis(c.fs);
-    const Analysis_run fast = Analyse(s.samples);
+    const melody::Signal s = melody::Make(c.fs, 2.0, c.seed, c.noise);
     erb_filters::Set_kernels(Plain_filter, Plain_distances);
     Start_analysis(c.fs);
     const Analysis_run plain = Analyse(s.samples);
-    ASSERT_EQ(fast.points.size(), plain.points.size()) << c.fs << " seed " << c.seed;
-    int voiced = 0;
-    for (size_t k = 0; k < fast.points.size(); ++k) {
-      const auto& f = fast.points[k];
-      const auto& p = plain.points[k];
-      ASSERT_TRUE(f.time == p.time && f.pitch == p.pitch && f.level == p.level)
-          << c.fs << " seed " << c.seed << " point " << k << ": " << f.time << "," << f.pitch << ","
-          << f.level << " vs " << p.time << "," << p.pitch << "," << p.level;
-      voiced += f.pitch > 0 ? 1 : 0;
-    }
-    EXPECT_GT(voiced, static_cast<int>(fast.points.size()) / 2) << c.fs << " seed " << c.seed;
-    ASSERT_EQ(fast.buffers.size(), plain.buffers.size());
-    for (size_t b = 0; b < fast.buffers.size(); ++b) {
-      ASSERT_TRUE(Same(fast.buffers[b], plain.buffers[b])) << c.fs << " buffer " << b;
+    for (const auto& form : forms) {
+      SCOPED_TRACE(form.name);
+      erb_filters::Set_kernels(form.filter, form.distance);
+      Start_analysis(c.fs);
+      const Analysis_run fast = Analyse(s.samples);
+      ASSERT_EQ(fast.points.size(), plain.points.size()) << c.fs << " seed " << c.seed;
+      int voiced = 0;
+      for (size_t k = 0; k < fast.points.size(); ++k) {
+        const auto& f = fast.points[k];
+        const auto& p = plain.points[k];
+        ASSERT_TRUE(f.time == p.time && f.pitch == p.pitch && f.level == p.level)
+            << c.fs << " seed " << c.seed << " point " << k << ": " << f.time << "," << f.pitch
+            << "," << f.level << " vs " << p.time << "," << p.pitch << "," << p.level;
+        voiced += f.pitch > 0 ? 1 : 0;
+      }
+      EXPECT_GT(voiced, static_cast<int>(fast.points.size()) / 2) << c.fs << " seed " << c.seed;
+      ASSERT_EQ(fast.buffers.size(), plain.buffers.size());
+      for (size_t b = 0; b < fast.buffers.size(); ++b) {
+        ASSERT_TRUE(Same(fast.buffers[b], plain.buffers[b])) << c.fs << " buffer " << b;
+      }
     }
   }
 }
@@ -119,10 +126,11 @@ TEST(AnalysisReference, FastFilterMatchesPlainFilterOnEveryBand) {
   for (int32_t fs : erb_filters::RATES) {
     const melody::Signal s = melody::Make(fs, 1.0, 9, 8000);
     const int32_t n = Buffer_size_for(fs) / 2;
-    std::vector<std::vector<float>> outputs[2];
-    for (int form = 0; form < 2; ++form) {
-      if (form == 0) {
-        erb_filters::Use_fast_kernels();
+    const auto forms = erb_filters::Fast_forms();
+    std::vector<std::vector<std::vector<float>>> outputs(forms.size() + 1);
+    for (size_t form = 0; form <= forms.size(); ++form) {
+      if (form < forms.size()) {
+        erb_filters::Set_kernels(forms[form].filter, forms[form].distance);
       } else {
         erb_filters::Set_kernels(Plain_filter, Plain_distances);
       }
@@ -137,13 +145,47 @@ TEST(AnalysisReference, FastFilterMatchesPlainFilterOnEveryBand) {
         }
       }
     }
-    ASSERT_EQ(outputs[0].size(), outputs[1].size());
-    for (size_t i = 0; i < outputs[0].size(); ++i) {
-      ASSERT_EQ(std::memcmp(outputs[0][i].data(), outputs[1][i].data(),
-                            outputs[0][i].size() * sizeof(float)),
-                0)
-          << fs << " buffer " << i / BANDS << " band " << i % BANDS + 1;
+    const auto& plain = outputs.back();
+    for (size_t form = 0; form < forms.size(); ++form) {
+      ASSERT_EQ(outputs[form].size(), plain.size());
+      for (size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(
+            std::memcmp(outputs[form][i].data(), plain[i].data(), plain[i].size() * sizeof(float)),
+            0)
+            << forms[form].name << " " << fs << " buffer " << i / BANDS << " band "
+            << i % BANDS + 1;
+      }
     }
+  }
+}
+
+// Buffers shorter than the skew between the sections, and odd lengths.
+TEST(AnalysisReference, FastFilterMatchesOnShortBuffers) {
+  Kernels_guard guard;
+  const melody::Signal s = melody::Make(22050, 0.2, 4, 3000);
+  const auto forms = erb_filters::Fast_forms();
+  std::vector<std::vector<float>> outputs(forms.size() + 1);
+  for (size_t form = 0; form <= forms.size(); ++form) {
+    if (form < forms.size()) {
+      erb_filters::Set_kernels(forms[form].filter, forms[form].distance);
+    } else {
+      erb_filters::Set_kernels(Plain_filter, Plain_distances);
+    }
+    Start_analysis(22050);
+    size_t at = 0;
+    for (int32_t n : {1, 2, 3, 0, 4, 5, 7, 1, 1000, 3, 2, 1024, 6}) {
+      erb_filters::Filter_buffer(s.samples.data() + at, n);
+      at += static_cast<size_t>(n);
+      for (int32_t band = 1; band <= BANDS; ++band) {
+        std::vector<float> out(static_cast<size_t>(n));
+        erb_filters::Copy_band_output(band, out.data(), n);
+        outputs[form].insert(outputs[form].end(), out.begin(), out.end());
+        outputs[form].push_back(erb_filters::Band_peak(band));
+      }
+    }
+  }
+  for (size_t form = 0; form < forms.size(); ++form) {
+    EXPECT_EQ(outputs[form], outputs.back()) << forms[form].name;
   }
 }
 
@@ -152,11 +194,14 @@ TEST(AnalysisReference, FastDistancesMatchForEveryLagRangeWidth) {
   for (size_t i = 0; i < a.size(); ++i) {
     a[i] = static_cast<float>(20000 * std::sin(0.0137 * static_cast<double>(i * i % 9973)));
   }
-  for (int32_t width = 1; width <= 40; ++width) {
-    std::vector<double> fast(static_cast<size_t>(width)), plain(static_cast<size_t>(width));
-    erb_filters::Fast_distances(a.data(), 661, 93, 93 + width - 1, fast.data());
-    Plain_distances(a.data(), 661, 93, 93 + width - 1, plain.data());
-    ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(double)), 0) << width;
+  for (const auto& form : erb_filters::Fast_forms()) {
+    for (int32_t width = 1; width <= 80; ++width) {
+      std::vector<double> fast(static_cast<size_t>(width)), plain(static_cast<size_t>(width));
+      form.distance(a.data(), 661, 93, 93 + width - 1, fast.data());
+      Plain_distances(a.data(), 661, 93, 93 + width - 1, plain.data());
+      ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(double)), 0)
+          << form.name << " " << width;
+    }
   }
 }
 
