@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/window/headless.h"
 #include "skinning/template_pkg.h"
+#include "testlib/temp_dir.h"
 
 namespace {
 
@@ -487,6 +490,168 @@ TEST_F(Dialogs, Other_windows_take_no_input_while_a_dialog_runs) {
   headless::Click(other, 50, 50);
   window::Pump_until_idle();
   EXPECT_EQ(owner_clicks, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// File choosers. The folder holds MIDI, karaoke and WAVE files and a sub-folder.
+class File_choosers : public Dialogs {
+ protected:
+  void SetUp() override {
+    Dialogs::SetUp();
+    dir = std::make_unique<testlib::Temp_dir>(false);
+    folder = std::filesystem::canonical(dir->Path()).string();
+    for (const char* f : {"a.mid", "b.KAR", "c.wav"})
+      testlib::Write_file(folder + "/" + f, "x");
+    std::filesystem::create_directory(folder + "/sub");
+    testlib::Write_file(folder + "/sub/deep.mid", "x");
+    midi.title = "Opening MIDI file";
+    midi.filter_name = "MIDI files (*.mid and *.kar)";
+    midi.patterns = "*.mid;*.kar";
+    midi.initial_folder = folder;
+    midi.default_extension = "mid";
+    wave.title = "Saving WAVE file";
+    wave.filter_name = "WAVE files (*.wav)";
+    wave.patterns = "*.wav";
+    wave.initial_folder = folder;
+  }
+  void TearDown() override {
+    Dialogs::TearDown();
+    dir.reset();
+  }
+  // Centre of row i of the chooser's file list, in dialog client pixels.
+  static std::string Row(int i) {
+    gdi::Font* font =
+        gdi::Create_font(-gdi::Points_to_cell_height(8), gdi::FW_NORMAL, "MS Shell Dlg");
+    const int32_t bx =
+        (gdi::Font_text_extent(font, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").cx /
+             26 +
+         1) /
+        2;
+    const int32_t by = gdi::Font_metrics(font).height;
+    const int32_t row = by + 4;
+    gdi::Delete_object(font);
+    const int32_t x = (2 * 20 * bx + 4) / 8;
+    const int32_t top = (2 * 19 * by + 8) / 16;
+    return "click " + std::to_string(x) + " " + std::to_string(top + 1 + i * row + row / 2);
+  }
+  std::vector<headless::Journal_entry> Of_kind(const std::string& kind) {
+    std::vector<headless::Journal_entry> out;
+    for (const auto& e : headless::Journal()) {
+      if (e.kind == kind)
+        out.push_back(e);
+    }
+    return out;
+  }
+  std::unique_ptr<testlib::Temp_dir> dir;
+  std::string folder;
+  dialogs::File_chooser midi, wave;
+};
+
+TEST_F(File_choosers, Answered_open_returns_the_full_path_and_is_journaled) {
+  headless::Queue_answer("a.mid");
+  EXPECT_EQ(dialogs::Open_file_dialog(owner, midi), folder + "/a.mid");
+  const auto opened = Of_kind("open-file");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].caption, "Opening MIDI file");
+  EXPECT_EQ(opened[0].text, folder);
+  headless::Queue_answer(folder + "/sub/deep.mid");  // absolute answers stay
+  EXPECT_EQ(dialogs::Open_file_dialog(owner, midi), folder + "/sub/deep.mid");
+  headless::Queue_answer("a");  // the default extension completes a bare name
+  EXPECT_EQ(dialogs::Open_file_dialog(owner, midi), folder + "/a.mid");
+}
+
+TEST_F(File_choosers, Cancel_returns_the_empty_text) {
+  EXPECT_EQ(dialogs::Open_file_dialog(owner, midi), "");  // nothing queued
+  headless::Queue_answer("");
+  EXPECT_EQ(dialogs::Open_file_dialog(owner, midi), "");
+  headless::Queue_answer("key 27");  // the real chooser, cancelled with Escape
+  EXPECT_EQ(dialogs::Open_file_dialog(owner, midi), "");
+  EXPECT_TRUE(Of_kind("warning").empty());
+}
+
+TEST_F(File_choosers, Opening_a_missing_file_warns_and_gives_nothing) {
+  headless::Queue_answer("missing.mid");
+  EXPECT_EQ(dialogs::Open_file_dialog(owner, midi), "");
+  const auto warnings = Of_kind("warning");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].text.find("missing.mid"), std::string::npos);
+}
+
+TEST_F(File_choosers, The_list_shows_folders_and_matching_files_only) {
+  // Rows: [..], sub/, a.mid, b.KAR; the WAVE file is not listed, so a click
+  // on the fifth row chooses nothing and Enter with an empty name does nothing.
+  for (std::string a : {Row(4), std::string("key 13"), Row(3), std::string("key 13")}) {
+    headless::Queue_answer(a);
+  }
+  headless::Queue_answer(Row(0));  // the first command is run once the chooser shows
+  EXPECT_EQ(dialogs::Open_file_dialog(owner, midi), folder + "/b.KAR");
+}
+
+TEST_F(File_choosers, Double_click_enters_a_folder) {
+  // Two quick clicks on sub/, then in sub/ ([..], deep.mid) the file, a
+  // snapshot of the chooser, and Enter.
+  const std::string shot = folder + "/chooser.png";
+  for (std::string a : {Row(1), Row(1), Row(1), "snapshot " + shot, std::string("key 13")}) {
+    headless::Queue_answer(a);
+  }
+  EXPECT_EQ(dialogs::Open_file_dialog(owner, midi), folder + "/sub/deep.mid");
+  EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+TEST_F(File_choosers, Saving_over_an_existing_file_asks_first) {
+  headless::Queue_answer("new.wav");
+  EXPECT_EQ(dialogs::Save_file_dialog(owner, wave), folder + "/new.wav");
+  EXPECT_TRUE(Of_kind("question").empty());
+
+  headless::Queue_answer("c.wav");
+  headless::Queue_answer("no");
+  EXPECT_EQ(dialogs::Save_file_dialog(owner, wave), "");
+  ASSERT_EQ(Of_kind("question").size(), 1u);
+  EXPECT_NE(Of_kind("question")[0].text.find("c.wav already exists"), std::string::npos);
+
+  headless::Queue_answer("c.wav");  // the question answered yes
+  EXPECT_EQ(dialogs::Save_file_dialog(owner, wave), folder + "/c.wav");
+  EXPECT_EQ(Of_kind("question").size(), 2u);
+
+  // The real chooser: typed name, "No" keeps the chooser open, then Escape.
+  for (const char* a : {"char c.wav", "key 13", "no", "key 27"})
+    headless::Queue_answer(a);
+  EXPECT_EQ(dialogs::Save_file_dialog(owner, wave), "");
+  EXPECT_EQ(Of_kind("question").size(), 3u);
+
+  headless::Queue_answer("nowhere/x.wav");  // the folder must exist
+  EXPECT_EQ(dialogs::Save_file_dialog(owner, wave), "");
+  EXPECT_EQ(Of_kind("warning").size(), 1u);
+}
+
+struct Pattern_case {
+  const char* name;
+  const char* patterns;
+  bool matches;
+};
+
+TEST(File_patterns, Match_either_case_and_every_listed_pattern) {
+  const Pattern_case cases[] = {
+      {"song.mid", "*.mid;*.kar", true},
+      {"SONG.MID", "*.mid;*.kar", true},
+      {"song.kar", "*.mid;*.kar", true},
+      {"song.midi", "*.mid;*.kar", false},
+      {"song.wav", "*.mid;*.kar", false},
+      {"take1.wav", "*.wav", true},
+      {"a.b.wav", "*.wav", true},
+      {"wav", "*.wav", false},
+      {"x1.wav", "x?.wav", true},
+      {"x12.wav", "x?.wav", false},
+      {"song.mid", "", false},
+      {"song.mid", " *.kar ; *.mid ", true},
+  };
+  for (const Pattern_case& c : cases) {
+    EXPECT_EQ(dialogs::Matches_patterns(c.name, c.patterns), c.matches)
+        << c.name << " " << c.patterns;
+  }
 }
 
 }  // namespace
