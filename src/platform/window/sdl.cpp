@@ -110,6 +110,17 @@ class Sdl_backend : public Backend {
       return false;
     }
     started_ = true;
+    // Without a display SDL falls back to drivers that show nothing; the program
+    // must then say that no display is available, unless they were asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy") &&
+        !(wanted && std::string(wanted) == driver)) {
+      if (error) {
+        *error = "cannot open a display (DISPLAY and WAYLAND_DISPLAY name none)";
+      }
+      return false;
+    }
     wake_event_ = SDL_RegisterEvents(1);
     Probe_frame();
     return true;
