@@ -114,13 +114,15 @@ struct Group {
   }
 };
 
-// Two groups share each step, so that their recurrences overlap too.
-template <class V, class F>
-[[gnu::always_inline]] inline void Filter_pair(Bank& bank, const float* input, int32_t n,
-                                               int32_t first, int32_t second) {
-  Group<V, F> a, b;
-  a.Begin(bank, first);
-  b.Begin(bank, second);
+// G groups share each step, so that their recurrences overlap too.
+template <class V, class F, int G>
+[[gnu::always_inline]] inline void Filter_set(Bank& bank, const float* input, int32_t n,
+                                              int32_t first) {
+  constexpr int32_t W = Group<V, F>::W;
+  Group<V, F> groups[G];
+  for (int q = 0; q < G; ++q) {
+    groups[q].Begin(bank, first + q * W);
+  }
   float* output = bank.output.data();
   double x_before = bank.last_input;
   // Section k is active at step i when 0 <= i - k < n.
@@ -129,8 +131,10 @@ template <class V, class F>
   for (; i < n + 3 && !(i >= 3 && i < n); ++i) {
     const double x = on(i, 0) ? static_cast<double>(input[i]) : 0.0;
     const size_t row = static_cast<size_t>(i - 3) * BANDS;
-    a.template Step<false>(x, x_before, output + row + a.g, on(i, 0), on(i, 1), on(i, 2), on(i, 3));
-    b.template Step<false>(x, x_before, output + row + b.g, on(i, 0), on(i, 1), on(i, 2), on(i, 3));
+    for (int q = 0; q < G; ++q) {
+      groups[q].template Step<false>(x, x_before, output + row + groups[q].g, on(i, 0), on(i, 1),
+                                     on(i, 2), on(i, 3));
+    }
     if (on(i, 0)) {
       x_before = x;
     }
@@ -138,21 +142,27 @@ template <class V, class F>
   for (; i < n; ++i) {
     const double x = input[i];
     const size_t row = static_cast<size_t>(i - 3) * BANDS;
-    a.template Step<true>(x, x_before, output + row + a.g, true, true, true, true);
-    b.template Step<true>(x, x_before, output + row + b.g, true, true, true, true);
+#pragma GCC unroll 8
+    for (int q = 0; q < G; ++q) {
+      groups[q].template Step<true>(x, x_before, output + row + groups[q].g, true, true, true,
+                                    true);
+    }
     x_before = x;
   }
   for (; i < n + 3; ++i) {
     const double x = on(i, 0) ? static_cast<double>(input[i]) : 0.0;
     const size_t row = static_cast<size_t>(i - 3) * BANDS;
-    a.template Step<false>(x, x_before, output + row + a.g, on(i, 0), on(i, 1), on(i, 2), on(i, 3));
-    b.template Step<false>(x, x_before, output + row + b.g, on(i, 0), on(i, 1), on(i, 2), on(i, 3));
+    for (int q = 0; q < G; ++q) {
+      groups[q].template Step<false>(x, x_before, output + row + groups[q].g, on(i, 0), on(i, 1),
+                                     on(i, 2), on(i, 3));
+    }
     if (on(i, 0)) {
       x_before = x;
     }
   }
-  a.End(bank);
-  b.End(bank);
+  for (int q = 0; q < G; ++q) {
+    groups[q].End(bank);
+  }
 }
 
 // Sums for `count` consecutive lags from k, C vectors of W lags each, in one pass
@@ -231,15 +241,13 @@ typedef double V8d __attribute__((vector_size(64)));
 typedef float V8f __attribute__((vector_size(32)));
 
 __attribute__((target("avx512f"))) void Filter_avx512(Bank& bank, const float* input, int32_t n) {
-  // 40 bands: two pairs of eight, then a pair of four.
-  Filter_pair<V8d, V8f>(bank, input, n, 0, 8);
-  Filter_pair<V8d, V8f>(bank, input, n, 16, 24);
-  Filter_pair<V4d, V4f>(bank, input, n, 32, 36);
+  // All 40 bands in one pass: five groups of eight.
+  Filter_set<V8d, V8f, 5>(bank, input, n, 0);
 }
 
 __attribute__((target("avx2"))) void Filter_avx2(Bank& bank, const float* input, int32_t n) {
   for (int32_t g = 0; g < BANDS; g += 8) {
-    Filter_pair<V4d, V4f>(bank, input, n, g, g + 4);
+    Filter_set<V4d, V4f, 2>(bank, input, n, g);
   }
 }
 
@@ -259,7 +267,7 @@ void Distances_baseline(const float* a, int32_t length, int32_t lo, int32_t hi, 
 
 void Filter_baseline(Bank& bank, const float* input, int32_t n) {
   for (int32_t g = 0; g < BANDS; g += 8) {
-    Filter_pair<V4d, V4f>(bank, input, n, g, g + 4);
+    Filter_set<V4d, V4f, 2>(bank, input, n, g);
   }
 }
 

@@ -10,6 +10,7 @@
 // the JSON form adds, per buffer, the chosen band and the mean frequency. A
 // summary goes to stderr, with a progress line for long files when stderr is a
 // terminal. Bad options and unreadable files exit with status 2.
+#include <time.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -166,6 +167,8 @@ int main(int argc, char** argv) {
 
   const bool progress = isatty(STDERR_FILENO) && samples.size() > 60u * options.rate;
   const auto started = std::chrono::steady_clock::now();
+  timespec cpu_started{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_started);
   int last_percent = -1;
   for (size_t b = 0; b < buffers; ++b) {
     const size_t at = b * per_buffer;
@@ -183,6 +186,10 @@ int main(int argc, char** argv) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  timespec cpu_ended{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_ended);
+  const double cpu_seconds = static_cast<double>(cpu_ended.tv_sec - cpu_started.tv_sec) +
+                             1e-9 * static_cast<double>(cpu_ended.tv_nsec - cpu_started.tv_nsec);
   if (progress) {
     std::fputs("\r                 \r", stderr);
   }
@@ -232,8 +239,9 @@ int main(int argc, char** argv) {
   const double duration = static_cast<double>(samples.size()) / options.rate;
   std::fprintf(stderr,
                "vokar-analyze: %.3f s of audio at %d Hz, %zu buffers, %zu points (%zu voiced); "
-               "analysis %.3f s, %.0f x real time\n",
+               "analysis %.3f s (%.0f x real time), processor %.3f s (%.0f x real time)\n",
                duration, options.rate, buffers, points.size(), voiced, seconds,
-               seconds > 0 ? duration / seconds : 0.0);
+               seconds > 0 ? duration / seconds : 0.0, cpu_seconds,
+               cpu_seconds > 0 ? duration / cpu_seconds : 0.0);
   return 0;
 }

@@ -286,6 +286,19 @@ bool Read_audio_file(const std::string& path, uint32_t fs, std::vector<int16_t>*
     *error = sf_strerror(nullptr);
     return false;
   }
+  // 16-bit mono at the wanted rate: the samples as they are.
+  if ((info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 && info.channels == 1 &&
+      static_cast<uint32_t>(info.samplerate) == fs) {
+    samples->resize(static_cast<size_t>(std::max<sf_count_t>(info.frames, 0)));
+    const sf_count_t read = sf_read_short(sf, samples->data(), info.frames);
+    sf_close(sf);
+    samples->resize(static_cast<size_t>(std::max<sf_count_t>(read, 0)));
+    if (samples->empty()) {
+      *error = "the file holds no sample";
+      return false;
+    }
+    return true;
+  }
   const size_t channels = static_cast<size_t>(std::max(info.channels, 1));
   std::vector<float> frames(static_cast<size_t>(std::max<sf_count_t>(info.frames, 0)) * channels);
   const sf_count_t read = sf_readf_float(sf, frames.data(), info.frames);
