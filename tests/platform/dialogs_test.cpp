@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/system/system.h"
 #include "platform/window/headless.h"
 #include "skinning/template_pkg.h"
 #include "testlib/temp_dir.h"
@@ -382,6 +383,7 @@ TEST_F(Dialogs, Malformed_templates_give_minus_one) {
   too_many[9] = 0xFF;
   EXPECT_EQ(Show(too_many), -1);
   EXPECT_EQ(dialogs::Dialog_box_indirect(nullptr, 0, owner, Test_proc), -1);
+  EXPECT_EQ(system_pkg::Get_last_error(), 87u);  // what the caller reports
   EXPECT_EQ(dialogs::Dialog_box_indirect(good.data(), good.size(), owner, nullptr), -1);
   EXPECT_FALSE(called);
   // No dialog window is left behind.

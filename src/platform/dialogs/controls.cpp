@@ -820,7 +820,11 @@ void Frame(gdi::Dc* dc, const Rect& r, gdi::Color color, int32_t thickness) {
 Rect Client_on_screen(Window* w) {
   int32_t x = 0, y = 0;
   Window* at = w;
-  while (Window* parent = window::Get_parent(at)) {
+  // Up through the children only: a top-level window's parent is its owner.
+  while (window::Get_style(at) & window::WS_CHILD) {
+    Window* parent = window::Get_parent(at);
+    if (!parent)
+      break;
     const Rect r = window::Get_window_rect(at);
     x += r.left;
     y += r.top;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/dialogs/dialogs_internal.h"
+#include "platform/system/system.h"
 #include "platform/window/headless.h"
 
 namespace dialogs {
@@ -17,6 +18,8 @@ namespace {
 constexpr const char* DIALOG_CLASS = "VokarDialog";
 constexpr uint32_t DS_SETFONT = 0x00000040;
 constexpr uint16_t MAX_ITEMS = 512;
+constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
+constexpr uint32_t ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr int32_t MAX_DIALOG_SIDE = 4096;  // pixels
 
 struct Item {
@@ -432,9 +435,10 @@ intptr_t Run(const Parsed& t, Window* owner, Dialog_proc proc, intptr_t init_val
     x = at.left + offset.left - frame.left;
     y = at.top + offset.top - frame.top;
   }
-  run.dialog = window::Create_window(DIALOG_CLASS, t.caption, style, x, y,
-                                     client.Width() + frame.left + frame.right,
-                                     client.Height() + frame.top + frame.bottom, nullptr);
+  run.dialog = window::Create_window(
+      DIALOG_CLASS, t.caption, style, x, y, client.Width() + frame.left + frame.right,
+      client.Height() + frame.top + frame.bottom,
+      window::Is_window(owner) ? window::Get_top_level(owner) : nullptr);
   if (!run.dialog)
     return -1;
   Window* dialog = run.dialog;
@@ -522,8 +526,14 @@ intptr_t Run(const Parsed& t, Window* owner, Dialog_proc proc, intptr_t init_val
 intptr_t Dialog_box_indirect(const uint8_t* bytes, size_t size, Window* owner, Dialog_proc proc,
                              intptr_t init_value) {
   Parsed t;
-  if (!proc || !window::Active_backend() || !Parse(bytes, size, &t))
+  if (!window::Active_backend()) {
+    system_pkg::Set_last_error(ERROR_INVALID_WINDOW_HANDLE, "The window system is not running.");
     return -1;
+  }
+  if (!proc || !Parse(bytes, size, &t)) {
+    system_pkg::Set_last_error(ERROR_INVALID_PARAMETER, "The dialog template is not valid.");
+    return -1;
+  }
   bool quit = false;
   int32_t quit_code = 0;
   const intptr_t result = Run(t, owner, proc, init_value, &quit, &quit_code);

@@ -157,6 +157,10 @@ class Sdl_backend : public Backend {
       return;
     windows_[top] = Top{sdl, {}};
     by_id_[SDL_GetWindowID(sdl)] = top;
+    // Dialogs stay above the window that owns them.
+    if (Top* owner = Find(Get_parent(top)); owner && (style & WS_CAPTION)) {
+      SDL_SetWindowModalFor(sdl, owner->sdl);
+    }
   }
 
   void Top_destroyed(Window* top) override {
