@@ -1,6 +1,7 @@
 #include "app_harness.h"
 
 #include <fcntl.h>
+#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -234,6 +235,17 @@ void Program::Command(const std::string& line) {
   [[maybe_unused]] ssize_t written = write(fifo_fd_, text.data(), text.size());
 }
 
+void Program::Click(int x, int y) {
+  // A pointer travels to the target: a button left behind sees it go away.
+  // Input is aimed when it is queued, so each move is handled before the next.
+  const std::string at = std::to_string(x) + " " + std::to_string(y);
+  Command("move " + at);
+  Sync();
+  Command("move " + at);
+  Sync();
+  Command("click " + at);
+}
+
 bool Program::Sync(int timeout_ms) {
   std::string token = "t" + std::to_string(++sync_count_);
   Command("sync " + token);
@@ -317,6 +329,70 @@ std::vector<std::string> Log_texts(const std::string& log) {
     texts.push_back(stamped ? line.substr(24) : line);
   }
   return texts;
+}
+
+}  // namespace app
+
+namespace app {
+
+Image Read_png(const std::string& path) {
+  Image image;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) {
+    return image;
+  }
+  png.format = PNG_FORMAT_BGRA;
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+    image = Image{};
+  }
+  return image;
+}
+
+Image Snapshot(Program& program, const std::string& name) {
+  std::string path = program.Path(name);
+  program.Command("snapshot " + path);
+  program.Sync();
+  return Read_png(path);
+}
+
+Wave_file Read_wave(const std::string& path) {
+  Wave_file w;
+  std::string bytes;
+  try {
+    bytes = testlib::Read_file(path);
+  } catch (...) {
+    return w;
+  }
+  if (bytes.size() < 44) {
+    return w;
+  }
+  auto u32 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) |
+                                 static_cast<uint8_t>(bytes[at + 1]) << 8 |
+                                 static_cast<uint8_t>(bytes[at + 2]) << 16 |
+                                 static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24);
+  };
+  auto u16 = [&](size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
+                                 static_cast<uint8_t>(bytes[at + 1]) << 8);
+  };
+  w.present = true;
+  w.file_size = bytes.size();
+  w.riff = bytes.substr(0, 4);
+  w.riff_size = u32(4);
+  w.wave = bytes.substr(8, 4);
+  w.fmt = bytes.substr(12, 4);
+  w.format = u16(20);
+  w.channels = u16(22);
+  w.rate = u32(24);
+  w.bits = u16(34);
+  w.data = bytes.substr(36, 4);
+  w.data_size = u32(40);
+  return w;
 }
 
 }  // namespace app

@@ -37,6 +37,9 @@ class Program {
   void Start();
   // Sends a control command line.
   void Command(const std::string& line);
+  // A left click at a point of the main window (the target must be the main
+  // window: no dialog open).
+  void Click(int x, int y);
   // Sends "sync TOKEN" and waits until the journal shows it. False on timeout
   // or when the program ended.
   bool Sync(int timeout_ms = 20000);
@@ -64,6 +67,29 @@ class Program {
   int status_ = -1;
   std::string settings_;
 };
+
+// A snapshot read back: rows top-down, pixels 0xAARRGGBB.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; }
+};
+// Takes a snapshot of the main window through the control channel and reads it.
+Image Snapshot(Program& program, const std::string& name);
+Image Read_png(const std::string& path);
+constexpr uint32_t Rgb(int r, int g, int b) {
+  return static_cast<uint32_t>(r << 16 | g << 8 | b);
+}
+
+// The WAVE header fields of a recording.
+struct Wave_file {
+  bool present = false;
+  size_t file_size = 0;
+  std::string riff, wave, fmt, data;
+  uint32_t riff_size = 0, data_size = 0, rate = 0;
+  uint16_t format = 0, channels = 0, bits = 0;
+};
+Wave_file Read_wave(const std::string& path);
 
 // A melody for the file microphone: sine tones one after the other, 16-bit mono
 // PCM at rate, amplitude 0.5 of full scale.
