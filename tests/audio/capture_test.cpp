@@ -498,6 +498,24 @@ TEST_F(Capture, MixerLayouts) {
   EXPECT_TRUE(headless::Journal().empty());  // no error shown anywhere
 }
 
+// The file microphone is no source of a sound server (and without a server
+// there is none at all): its volume is the software gain.
+TEST_F(Capture, FileMicrophoneMixerUsesTheSoftwareGain) {
+  mixer::Use_software_gain_only(false);
+  mixer::Handle h = 0;
+  ASSERT_EQ(mixer::Open(&h, File_device(), nullptr), 0u);
+  EXPECT_EQ(mixer::Backend_of(h), mixer::Backend::SOFTWARE_GAIN);
+  uint32_t control = 0;
+  mixer::Line line;
+  ASSERT_EQ(mixer::Get_line_info(h, mixer::Component::SRC_MICROPHONE, &line), 0u);
+  ASSERT_EQ(mixer::Get_volume_control(h, line.line_id, &control), 0u);
+  ASSERT_EQ(mixer::Set_control_value(h, control, 1000), 0u);
+  EXPECT_EQ(wave_in::Software_gain(File_device()), 1000u);
+  EXPECT_EQ(mixer::Close(h), 0u);
+  EXPECT_EQ(mixer::Close(h), mixer::MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(mixer::Open(&h, File_device() + 1, nullptr), mixer::MMSYSERR_BADDEVICEID);
+}
+
 TEST_F(Capture, CheckConfigComparesNamesExactly) {
   Settings.Wave_in_device = File_device();
   Settings.Midi_out_device = 1000;  // no such MIDI device
