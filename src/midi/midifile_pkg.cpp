@@ -1,5 +1,6 @@
 #include "midi/midifile_pkg.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "support/byte_io.h"
@@ -59,6 +60,7 @@ struct Reader {
   int64_t bytes_left = 0;  // in the current chunk
   int32_t tick = 0;        // of the current track
   int32_t last_delta = 0;
+  int64_t consumed = 0;  // bytes of the source read so far
   bool trace = false;
 };
 
@@ -122,6 +124,7 @@ void Trace_line(std::string_view text) {
 
 // Bytes outside every chunk: the chunk types and lengths.
 uint8_t Read_raw_byte() {
+  ++reader.consumed;
   return reader.source->Next();
 }
 
@@ -138,6 +141,7 @@ uint8_t Read_byte() {
     throw std::out_of_range("midifile_pkg.Read_byte: event runs past the end of its chunk");
   }
   --reader.bytes_left;
+  ++reader.consumed;
   return reader.source->Next();
 }
 
@@ -416,9 +420,12 @@ void Read_track(int32_t number) {
   uint32_t length = Read_raw_32();
   reader.bytes_left = length;
   // An event takes at least two bytes (a delta and a running-status data
-  // byte): room for that many saves growing the list event by event, and a
-  // length larger than the file cannot ask for more than the file can hold.
-  track.events.reserve(static_cast<size_t>(std::min<int64_t>(length, reader.source->Size()) / 2));
+  // byte): room for that many saves growing the list event by event. A length
+  // that claims more than the rest of the file asks for no more than that rest,
+  // so all the tracks together never reserve more than the file can hold.
+  const int64_t rest = reader.source->Size() - reader.consumed;
+  track.events.reserve(
+      static_cast<size_t>(std::clamp<int64_t>(std::min<int64_t>(length, rest), 0, INT32_MAX) / 2));
   if (reader.trace) {
     logfile::Put_text("Track header, size=");
     logfile::Put_text(Image(length));
@@ -438,7 +445,10 @@ std::unique_ptr<Song> Read(Source& source) {
   reader.song = song.get();
   try {
     Read_header();
-    song->tracks.reserve(static_cast<size_t>(song->track_count));
+    // Each track chunk takes at least 8 bytes: a header cannot reserve more
+    // tracks than the file can hold.
+    song->tracks.reserve(static_cast<size_t>(
+        std::min<int64_t>(song->track_count, (source.Size() - reader.consumed) / 8)));
     for (int32_t number = 1; number <= song->track_count; ++number) {
       Read_track(number);
     }

@@ -1,0 +1,308 @@
+// The song model's steps: times in milliseconds, polyphony, melody notes, lyrics
+// and bars. Pure functions of the song; they depend on nothing but the reader.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "midi/midi_pkg.h"
+
+namespace midi_pkg {
+
+using midifile_pkg::Invalid_midi;
+using namespace midifile_pkg;  // event kinds
+
+namespace {
+
+int32_t Checked_mul(int64_t a, int64_t b, const char* place) {
+  int64_t r = a * b;  // operands are 32-bit: the 64-bit product is exact
+  if (r > INT32_MAX || r < INT32_MIN) {
+    throw Invalid_midi(place);
+  }
+  return static_cast<int32_t>(r);
+}
+
+int32_t Checked_add(int32_t a, int32_t b, const char* place) {
+  int32_t r = 0;
+  if (__builtin_add_overflow(a, b, &r)) {
+    throw Invalid_midi(place);
+  }
+  return r;
+}
+
+// a * b div division in 32-bit arithmetic, each step checked.
+int32_t Scaled(int32_t ms_per_quarter, int32_t ticks, int32_t division, const char* place) {
+  if (division == 0) {
+    throw Invalid_midi(place);
+  }
+  return Checked_mul(ms_per_quarter, ticks, place) / division;
+}
+
+// Index of the last entry of a tick-ordered list whose tick <= tick, moving on
+// from a previous answer for a later or equal tick.
+size_t Advance_to_tick(const std::vector<Event>& list, size_t from, int32_t tick) {
+  while (from < list.size() && list[from].tick <= tick) {
+    ++from;
+  }
+  return from;  // one past the entry in force; 0 when none applies
+}
+
+}  // namespace
+
+// ---- The steps -------------------------------------------------------------------------
+
+void Analyse_tracks(Song& song) {
+  for (Track& track : song.tracks) {
+    track.polyphony = 0;
+    int32_t depth = 0;
+    std::array<int32_t, MAX_NESTED_NOTES + 1> stack{};  // stack[1..depth]
+    const Event* first_text = nullptr;
+    bool several_texts = false;
+    size_t tempo_next = 0;  // note-offs come in tick order within a track
+    for (const Event& ev : track.events) {
+      if (ev.kind == NOTE_ON && ev.channel != 9) {
+        if (depth == MAX_NESTED_NOTES) {
+          throw Invalid_midi("midi_pkg.Analyse_tracks: more than 128 nested notes");
+        }
+        stack[++depth] = ev.tick;
+      } else if (ev.kind == NOTE_OFF && ev.channel != 9) {
+        // A note-off with nothing sounding is a stray one: real files have them.
+        if (depth == 0) {
+          continue;
+        }
+        tempo_next = Advance_to_tick(song.tempo_list, tempo_next, ev.tick);
+        int32_t tempo = tempo_next == 0 ? DEFAULT_TEMPO : song.tempo_list[tempo_next - 1].tempo;
+        int64_t ticks = std::abs(static_cast<int64_t>(stack[depth]) - ev.tick);
+        int64_t product = ticks * (tempo / 1000);
+        // Without a division (SMPTE timing) or when the length does not fit, the
+        // note does not count.
+        if (song.division != 0 && product <= INT32_MAX) {
+          int32_t duration = static_cast<int32_t>(product) / song.division;
+          if (duration > NOTE_THRESHOLD_MS && depth > track.polyphony) {
+            track.polyphony = depth;
+          }
+        }
+        --depth;
+      } else if (ev.kind == META_TEXT) {
+        several_texts = first_text != nullptr;
+        if (!first_text) {
+          first_text = &ev;
+        }
+      }
+    }
+    if (first_text && !several_texts && !track.name && !track.instrument_name) {
+      track.name = song.Text(*first_text);
+    }
+  }
+}
+
+void Ticks_to_ms(const Song& song, std::vector<Event>& events, int32_t& song_length) {
+  const auto& tempos = song.tempo_list;
+  size_t next = 0;
+  int32_t previous_tick = INT32_MIN;
+  for (Event& ev : events) {
+    if (ev.tick < previous_tick) {
+      next = 0;  // not in tick order: look again from the start
+    }
+    previous_tick = ev.tick;
+    next = Advance_to_tick(tempos, next, ev.tick);
+    if (next > 0) {
+      const Event& e = tempos[next - 1];
+      ev.ms = Checked_add(
+          e.ms,
+          Scaled(e.tempo / 1000, ev.tick - e.tick, song.division, "midi_pkg.Ticks_to_ms: overflow"),
+          "midi_pkg.Ticks_to_ms: overflow");
+    } else {
+      ev.ms =
+          Scaled(DEFAULT_TEMPO / 1000, ev.tick, song.division, "midi_pkg.Ticks_to_ms: overflow");
+    }
+    song_length = std::max(song_length, ev.ms);
+  }
+}
+
+int32_t Compute_times(Song& song) {
+  int32_t song_length = 0;
+  int32_t previous_tick = 0;
+  int32_t previous_ms = 0;
+  int32_t previous_tempo = DEFAULT_TEMPO;
+  for (Event& entry : song.tempo_list) {
+    entry.ms = Checked_add(previous_ms,
+                           Scaled(previous_tempo / 1000, entry.tick - previous_tick, song.division,
+                                  "midi_pkg.Compute_times: overflow"),
+                           "midi_pkg.Compute_times: overflow");
+    previous_tick = entry.tick;
+    previous_ms = entry.ms;
+    previous_tempo = entry.tempo;
+  }
+  for (Track& track : song.tracks) {
+    Ticks_to_ms(song, track.events, song_length);
+  }
+  Ticks_to_ms(song, song.signature_list, song_length);
+  return song_length;
+}
+
+std::vector<Melody_note> Build_melody(const Track& track) {
+  std::vector<Melody_note> notes;
+  // The most recent note of each number, so a note-off finds its note at once.
+  std::array<int32_t, 128> last_of_number;
+  last_of_number.fill(NONE);
+  for (const Event& ev : track.events) {
+    if (ev.kind == NOTE_ON) {
+      if (!notes.empty() && notes.back().end > ev.ms) {
+        notes.back().end = ev.ms;  // the melody has one voice: a new note cuts the last
+      }
+      last_of_number[ev.data1 & 0x7F] = static_cast<int32_t>(notes.size());
+      notes.push_back(Melody_note{ev.ms, OPEN_END, static_cast<int16_t>(ev.data1)});
+    } else if (ev.kind == NOTE_OFF) {
+      int32_t i = last_of_number[ev.data1 & 0x7F];
+      if (i != NONE) {
+        Melody_note& note = notes[static_cast<size_t>(i)];
+        note.end = ev.ms;
+        if (static_cast<size_t>(i) + 1 < notes.size() && notes[i + 1].start < note.end) {
+          note.end = notes[i + 1].start;
+        }
+      }
+    } else if (ev.kind == META_END_OF_TRACK) {
+      if (!notes.empty() && notes.back().end > ev.ms) {
+        notes.back().end = ev.ms;
+      }
+    }
+  }
+  for (size_t i = 0; i + 1 < notes.size(); ++i) {
+    if (notes[i].end == OPEN_END) {
+      notes[i].end = notes[i + 1].start;
+    }
+  }
+  return notes;
+}
+
+void Clean_lyric(std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char& c = text[i];
+    if (c == '/' || c == '\\' || (c >= '0' && c <= '9')) {
+      c = ' ';
+    } else if (c == '@') {
+      c = ' ';
+      if (i + 1 < text.size()) {
+        text[++i] = ' ';
+      }
+    }
+  }
+}
+
+int32_t Find_lyrics_track(Song& song) {
+  auto texts = [](const Track& track) {
+    return std::count_if(track.events.begin(), track.events.end(), [](const Event& ev) {
+      return ev.kind == META_TEXT || ev.kind == META_LYRICS;
+    });
+  };
+  int32_t chosen = NONE;
+  for (int32_t polyphony : {0, 1}) {
+    for (size_t i = 0; i < song.tracks.size() && chosen == NONE; ++i) {
+      if (song.tracks[i].polyphony == polyphony && texts(song.tracks[i]) > LYRICS_MIN_TEXTS) {
+        chosen = static_cast<int32_t>(i);
+      }
+    }
+  }
+  if (chosen != NONE) {
+    for (Event& ev : song.tracks[static_cast<size_t>(chosen)].events) {
+      if (ev.kind == META_TEXT || ev.kind == META_LYRICS) {
+        Clean_lyric(song.Text(ev));
+      }
+    }
+  }
+  return chosen;
+}
+
+namespace {
+
+// The value of the last entry whose ms < s or whose ms = 0, or nullptr.
+const Event* In_force(const std::vector<Event>& list, int32_t s) {
+  const Event* found = nullptr;
+  for (const Event& entry : list) {
+    if (entry.ms < s || entry.ms == 0) {
+      found = &entry;
+    }
+  }
+  return found;
+}
+
+int32_t Bar_length(const Song& song, int32_t s) {
+  const char* place = "midi_pkg.Build_measures: bar length";
+  const Event* tempo_entry = In_force(song.tempo_list, s);
+  const Event* signature = In_force(song.signature_list, s);
+  int32_t tempo = tempo_entry ? tempo_entry->tempo : DEFAULT_TEMPO;
+  int32_t numerator = signature ? signature->numerator : 4;
+  int32_t exponent = signature ? signature->denominator_exponent : 2;
+  if (exponent > 30) {
+    throw Invalid_midi(place);
+  }
+  int32_t denominator = 1 << exponent;
+  int32_t length = Checked_mul(Checked_mul(tempo, 4, place), numerator, place) / denominator / 1000;
+  // A bar of no length would never reach the end of the song.
+  if (length <= 0) {
+    throw Invalid_midi("midi_pkg.Build_measures: bar of no length");
+  }
+  return length;
+}
+
+}  // namespace
+
+std::vector<Measure> Build_measures(const Song& song, const std::vector<Melody_note>& notes,
+                                    int32_t song_length) {
+  const char* place = "midi_pkg.Build_measures: overflow";
+  std::vector<Measure> bars;
+  int32_t length = Bar_length(song, 0);
+  bars.push_back(Measure{0, length, 1});
+  while (bars.back().end < song_length) {
+    if (static_cast<int32_t>(bars.size()) == MAX_MEASURES) {
+      throw Invalid_midi("midi_pkg.Build_measures: too many bars");
+    }
+    int32_t s = bars.back().end;
+    bars.push_back(Measure{s, Checked_add(s, Bar_length(song, s), place),
+                           static_cast<int16_t>(bars.size() + 1)});
+  }
+  if (notes.empty()) {
+    return bars;
+  }
+
+  // Bar 1 starts with the first note when that note falls inside a bar.
+  int32_t n = notes.front().start;
+  auto first = std::find_if(bars.begin(), bars.end(), [n](const Measure& m) { return m.end >= n; });
+  if (first != bars.end()) {
+    int32_t d = n - first->start;
+    if (d > 0) {
+      for (Measure& m : bars) {
+        m.start = Checked_add(m.start, d, place);
+        m.end = Checked_add(m.end, d, place);
+      }
+      if (bars.back().end > song_length) {
+        bars.back().end = song_length;
+      }
+    }
+  }
+
+  // Bar lines move onto a note boundary within the snapping distance.
+  auto near = [](int32_t a, int32_t b) {
+    return std::abs(static_cast<int64_t>(a) - b) <= SNAP_DISTANCE_MS;
+  };
+  size_t p = 0;
+  for (Measure& bar : bars) {
+    while (p < notes.size() && notes[p].end < bar.start) {
+      ++p;
+    }
+    if (p == notes.size()) {
+      break;
+    }
+    const Melody_note& note = notes[p];
+    if (near(note.start, bar.start)) {
+      bar.start = note.start;
+    } else if (near(note.end, bar.start)) {
+      bar.start = note.end;
+    } else if (p > 0 && near(notes[p - 1].end, bar.start)) {
+      bar.start = notes[p - 1].end;
+    }
+  }
+  return bars;
+}
+
+}  // namespace midi_pkg
