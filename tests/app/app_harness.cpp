@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -27,6 +28,8 @@ extern char** environ;
 namespace app {
 
 namespace {
+
+constexpr const char* SOUNDFONT_FOLDER = "/usr/share/sounds/sf2";
 
 std::string Unescape(const std::string& s) {
   std::string out;
@@ -55,6 +58,18 @@ Program::Program(std::map<std::string, std::string> env) : env_(std::move(env)) 
   if (!env_.count("VOKAR_MIDI_JOURNAL")) {
     env_["VOKAR_MIDI_JOURNAL"] = folder_.File("midi.txt");
   }
+}
+
+bool Program::Hide_soundfonts() {
+  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) {
+    return false;
+  }
+  std::string probe = "/usr/bin/unshare -m --propagation private /bin/true 2>/dev/null";
+  if (std::system(probe.c_str()) != 0) {
+    return false;
+  }
+  hide_soundfonts_ = true;
+  return true;
 }
 
 void Program::Write_device_settings(int rate) {
@@ -219,11 +234,28 @@ void Program::Start() {
   }
   envp.push_back(nullptr);
   std::string program = std::string(VOKAR_BINARY_DIR) + "/bin/vokar";
-  char* argv[] = {program.data(), nullptr};
+  std::vector<std::string> args = {program};
+  if (hide_soundfonts_) {
+    std::filesystem::create_directories(folder_.File("no-soundfonts"));
+    args = {"/usr/bin/unshare",
+            "-m",
+            "--propagation",
+            "private",
+            "/bin/sh",
+            "-c",
+            "mount --bind \"$1\" " + std::string(SOUNDFONT_FOLDER) + " && exec \"$0\"",
+            program,
+            folder_.File("no-soundfonts")};
+  }
+  std::vector<char*> argv;
+  for (auto& arg : args) {
+    argv.push_back(arg.data());
+  }
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder_.Path().c_str());
-  int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+  int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));

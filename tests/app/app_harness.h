@@ -34,6 +34,10 @@ class Program {
   std::string Config_dir() const { return folder_.File("config"); }
   const testlib::Temp_dir& Folder() const { return folder_; }
 
+  // Runs the program where no SoundFont can be found (a private mount over the
+  // system's SoundFont folder), so that it has no built-in synthesizer. False
+  // when this system cannot do that (not allowed to make a mount namespace).
+  bool Hide_soundfonts();
   void Start();
   // Sends a control command line.
   void Command(const std::string& line);
@@ -66,6 +70,7 @@ class Program {
   int sync_count_ = 0;
   int status_ = -1;
   std::string settings_;
+  bool hide_soundfonts_ = false;
 };
 
 // A snapshot read back: rows top-down, pixels 0xAARRGGBB.

@@ -1,0 +1,94 @@
+// The device configuration at start: asked once through the parameters dialog
+// and stored, then read back; and a program with no MIDI output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app_harness.h"
+#include "app_layout.h"
+
+namespace {
+
+using namespace common_types;
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+int Count_kind(const std::vector<app::Journal_line>& journal, const std::string& kind,
+               const std::string& caption) {
+  return static_cast<int>(std::count_if(journal.begin(), journal.end(), [&](const auto& line) {
+    return line.kind == kind && line.caption == caption;
+  }));
+}
+
+TEST(App_devices, the_first_start_asks_and_stores_the_second_start_reads_them) {
+  std::string stored;
+  {
+    app::Program program;
+    program.Write_debug("init\n");
+    program.Start();
+    program.Command("answer key 13");  // OK in the parameters dialog
+    ASSERT_TRUE(program.Sync());
+    program.Command("close");
+    EXPECT_EQ(program.Wait_exit(), 0);
+    EXPECT_EQ(Count_kind(program.Journal(), "dialog", "Parameters selection"), 1);
+    auto lines = app::Log_texts(program.Log());
+    EXPECT_TRUE(Contains(lines, "Dialog_select: OK"));
+    EXPECT_TRUE(Contains(lines, "Store_config: OK"));
+    EXPECT_FALSE(Contains(lines, "Read+Check_Config: OK"));
+    stored = testlib::Read_file(program.Config_dir() + "/settings");
+    for (const char* name : {"MicroNum\t", "MicroStr\t", "MidiNum\t", "MidiStr\t", "Freq\t"}) {
+      EXPECT_NE(stored.find(name), std::string::npos) << name << " in " << stored;
+    }
+  }
+  app::Program program;
+  testlib::Write_file(program.Config_dir() + "/settings", stored);
+  program.Write_debug("init\n");
+  program.Start();
+  ASSERT_TRUE(program.Sync());
+  program.Command("close");
+  EXPECT_EQ(program.Wait_exit(), 0);
+  EXPECT_EQ(Count_kind(program.Journal(), "dialog", "Parameters selection"), 0);
+  auto lines = app::Log_texts(program.Log());
+  EXPECT_TRUE(Contains(lines, "Read+Check_Config: OK"));
+  EXPECT_FALSE(Contains(lines, "Dialog_select: OK"));
+}
+
+TEST(App_devices, a_stored_device_that_is_gone_brings_the_dialog_back) {
+  app::Program program;
+  program.Write_device_settings();
+  program.Add_setting("MicroStr", "A microphone unplugged long ago");
+  program.Start();
+  program.Command("answer key 13");
+  ASSERT_TRUE(program.Sync());
+  program.Command("close");
+  EXPECT_EQ(program.Wait_exit(), 0);
+  EXPECT_EQ(Count_kind(program.Journal(), "dialog", "Parameters selection"), 1);
+}
+
+TEST(App_devices, without_any_midi_device_loading_is_disabled) {
+  app::Program program(std::map<std::string, std::string>{{"VOKAR_MIDI_JOURNAL", ""}});
+  if (!program.Hide_soundfonts()) {
+    GTEST_SKIP() << "no private mount namespace here to hide the SoundFonts";
+  }
+  program.Write_device_settings();
+  program.Start();
+  ASSERT_TRUE(program.Sync());
+  const auto& load = app::Program_layout()[LOAD_ID];
+  program.Command("answer /nonexistent/song.mid");
+  program.Click(load.Centre_x(), load.Centre_y());
+  ASSERT_TRUE(program.Sync());
+  program.Command("close");
+  EXPECT_EQ(program.Wait_exit(), 0);
+  auto lines = app::Log_texts(program.Log());
+  EXPECT_TRUE(Contains(lines, "No MIDI device, invalidating player"));
+  // The disabled button did nothing: no chooser, and no second "no MIDI device"
+  // box after the one the device check showed at start.
+  auto journal = program.Journal();
+  EXPECT_EQ(Count_kind(journal, "open-file", "Opening MIDI file"), 0);
+  EXPECT_EQ(Count_kind(journal, "warning", "Error in the MIDI device"), 1);
+}
+
+}  // namespace
