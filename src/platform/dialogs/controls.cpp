@@ -571,9 +571,9 @@ void Open(Window* combo, Control* c) {
   const int32_t h = Item_height(c);
   const auto count = static_cast<int32_t>(std::max<size_t>(1, c->items.size()));
   const int32_t list_h = std::min(count * h, std::max(h, c->list_height - 2)) + 2;
-  Window* list =
-      window::Create_window(LIST_CLASS, "", window::WS_POPUP, on_screen.left, on_screen.bottom,
-                            on_screen.Width(), list_h, nullptr, reinterpret_cast<intptr_t>(combo));
+  Window* list = window::Create_window(
+      LIST_CLASS, "", window::WS_POPUP, on_screen.left, on_screen.bottom, on_screen.Width(), list_h,
+      window::Get_top_level(combo), reinterpret_cast<intptr_t>(combo));
   if (!list)
     return;
   window::Set_user_data(list, reinterpret_cast<intptr_t>(combo));

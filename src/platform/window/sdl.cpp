@@ -155,7 +155,7 @@ class Sdl_backend : public Backend {
                                        std::max(1, client.Height()), flags);
     if (!sdl)
       return;
-    windows_[top] = Top{sdl, {}};
+    windows_[top] = Top{sdl, {}, Get_parent(top)};
     by_id_[SDL_GetWindowID(sdl)] = top;
     // Dialogs stay above the window that owns them.
     if (Top* owner = Find(Get_parent(top)); owner && (style & WS_CAPTION)) {
@@ -167,9 +167,16 @@ class Sdl_backend : public Backend {
     auto it = windows_.find(top);
     if (it == windows_.end())
       return;
+    const bool had_keyboard = SDL_GetKeyboardFocus() == it->second.sdl;
+    Window* owner_window = it->second.owner;
     by_id_.erase(SDL_GetWindowID(it->second.sdl));
     SDL_DestroyWindow(it->second.sdl);
     windows_.erase(it);
+    // The keyboard goes back to the owner (a dialog after its drop-down list,
+    // the main window after a dialog), not to whatever the system picks.
+    if (Top* owner = Find(owner_window); owner && had_keyboard) {
+      SDL_RaiseWindow(owner->sdl);
+    }
   }
 
   void Top_moved(Window* top) override {
@@ -288,6 +295,7 @@ class Sdl_backend : public Backend {
   struct Top {
     SDL_Window* sdl = nullptr;
     Rect dirty;
+    Window* owner = nullptr;  // compared only, never used once gone
   };
 
   // SDL keeps global state (its D-Bus connection, loaded video libraries) until
