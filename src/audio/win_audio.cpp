@@ -40,6 +40,7 @@ void Install_error_texts() {
 }
 
 void Start_lecture() {
+  Install_error_texts();
   try {
     Stop_lecture();
     const int32_t n = Settings.Buffer_size;
@@ -100,6 +101,7 @@ const wave_in::Header& Buffer_header(int32_t number) {
 }
 
 void Open_Mixer() {
+  Install_error_texts();
   Close_mixer();
   Check_mm_result(mixer::Open(&mixer_handle, Settings.Wave_in_device, utils_pkg::Main_window()),
                   "Win_Audio.Open_Mixer: mixerOpen");
@@ -151,6 +153,7 @@ void Set_Micro_Volume(uint16_t value) {
 }
 
 bool Check_config() {
+  Install_error_texts();
   wave_in::Caps caps;
   const uint32_t result = wave_in::Get_dev_caps(Settings.Wave_in_device, &caps);
   if (result == wave_in::MMSYSERR_BADDEVICEID) {

@@ -45,7 +45,8 @@ void Set_Micro_Volume(uint16_t value);
 // box, true, No_midi_device unchanged.
 bool Check_config();
 
-// Makes Check_mm_result show the wave-input error texts.
+// Makes Check_mm_result show the wave-input error texts (done by Start_lecture,
+// Open_Mixer and Check_config).
 void Install_error_texts();
 
 }  // namespace win_audio

@@ -462,6 +462,21 @@ TEST_F(Lecture, StartLectureDeliversHalfBuffersToTheDataWindow) {
   win_audio::Stop_lecture();  // a second stop does nothing
 }
 
+TEST_F(Lecture, DataClassRegisteredTwiceIsAFatalInitialisationError) {
+  try {
+    process_pkg::Create_Data_Class();
+    FAIL() << "no error";
+  } catch (const common_types::Fatal_error& e) {
+    EXPECT_EQ(e.Message(), "utils_pkg:116");
+  }
+  const auto journal = headless::Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].caption, "Error during software initialization");
+  EXPECT_EQ(journal[0].text.rfind("Error creating object Id=NULL_ID", 0), 0u);
+  EXPECT_NE(journal[0].text.find("Process_pkg.Create_Data_Class: RegisterClass"),
+            std::string::npos);
+}
+
 TEST_F(Lecture, StartLectureFailureIsFatalAndEndsTheLoop) {
   Settings.Sampling_frequency = 48000;  // refused by the device
   win_audio::Start_lecture();

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "audio/erb_filters.h"
 #include "melody.h"
 #include "pipeline_support.h"
+#include "support/debug_pkg.h"
+#include "support/log.h"
 
 namespace {
 
@@ -176,6 +183,42 @@ TEST(ProcessPkg, RestartBeginsTheTimeBaseAgain) {
   Analysis_run run = Analyse(melody::Tone(11025, 0.2, 300, 6000));
   ASSERT_FALSE(run.points.empty());
   EXPECT_EQ(run.points.front().time, Window_time(11025, 0));
+}
+
+// With the "process" trace category each analysed window writes one log line:
+// time stamp, then the window's time, peak and pitch.
+TEST(ProcessPkg, ProcessTraceWritesOneLinePerWindow) {
+  char pattern[] = "/tmp/vokar-trace-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = pattern;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  std::ofstream("debug.txt") << "process\n";
+  debug_pkg::Load_debug_categories();
+  logfile::Reset_for_tests();
+  logfile::Open_log();
+  Start_analysis(44100);
+  Analysis_run run = Analyse(melody::Tone(44100, 0.3, 440, 8000));
+  logfile::Close_log();
+  debug_pkg::Reset_for_tests();
+  std::ifstream log("log.txt");
+  std::string line;
+  std::vector<std::string> traced;
+  while (std::getline(log, line)) {
+    if (std::count(line.begin(), line.end(), '\t') >= 3) {
+      traced.push_back(line);
+    }
+  }
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(traced.size(), run.points.size());
+  // The last window: voiced, its raw pitch near 6900.
+  std::istringstream fields(traced.back().substr(traced.back().find('\t') + 1));
+  int32_t time = 0, peak = 0, cents = 0;
+  fields >> time >> peak >> cents;
+  EXPECT_EQ(time, run.points.back().time);
+  EXPECT_GT(peak, 1000);
+  EXPECT_NEAR(cents, 6900, 5);
 }
 
 TEST(ProcessPkg, NoteOfFrequencies) {

@@ -1,0 +1,131 @@
+// vokar-analyze as a user runs it: the sung-pitch track of a known melody, the
+// JSON form, and the refusals with status 2.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "melody.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Result Run_tool(const std::string& arguments, const fs::path& folder) {
+  const fs::path out = folder / "out.txt", err = folder / "err.txt";
+  const std::string command = std::string(VOKAR_BINARY_DIR) + "/bin/vokar-analyze " + arguments +
+                              " >" + out.string() + " 2>" + err.string();
+  Result r;
+  const int status = std::system(command.c_str());
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream o(out), e(err);
+  std::stringstream os, es;
+  os << o.rdbuf();
+  es << e.rdbuf();
+  r.out = os.str();
+  r.err = es.str();
+  return r;
+}
+
+class VokarAnalyze : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vokar-analyze-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  fs::path folder_;
+};
+
+// Points come every 7 or 8 ms, and the voiced frames follow the melody: the
+// share within 50 cents of the sung note (with its vibrato) is high at every rate.
+TEST_F(VokarAnalyze, FollowsAKnownMelody) {
+  const melody::Signal s = melody::Make(44100, 8.0, 21);
+  const fs::path file = folder_ / "melody.wav";
+  ASSERT_TRUE(melody::Write_wav(file.string(), s.samples, 44100));
+  for (int32_t rate : {44100, 22050, 11025}) {
+    const Result r = Run_tool("--rate " + std::to_string(rate) + " " + file.string(), folder_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "time_ms,pitch_cents,level");
+    int32_t previous = -1;
+    int voiced = 0, right = 0, points = 0;
+    while (std::getline(lines, line)) {
+      int32_t t = 0, cents = 0, level = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d,%d", &t, &cents, &level), 3) << line;
+      if (previous >= 0) {
+        ASSERT_TRUE(t - previous == 7 || t - previous == 8) << previous << " " << t;
+      }
+      previous = t;
+      ++points;
+      // The median's output trails the window by six windows (about 45 ms).
+      const double truth = s.Truth_cents(t / 1000.0 - 0.045, 0.05);
+      if (truth > 0) {
+        ++voiced;
+        right += cents > 0 && std::fabs(cents - truth) <= 50 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(points, 8 * 130);
+    ASSERT_GT(voiced, 500);
+    EXPECT_GT(static_cast<double>(right) / voiced, 0.95) << rate << ": " << right << "/" << voiced;
+    EXPECT_NE(r.err.find("x real time"), std::string::npos);
+  }
+}
+
+TEST_F(VokarAnalyze, JsonCarriesPointsAndPerBufferBands) {
+  const fs::path file = folder_ / "tone.wav";
+  ASSERT_TRUE(melody::Write_wav(file.string(), melody::Tone(22050, 1.0, 440, 8000), 22050));
+  const Result r = Run_tool("--format json --rate 22050 " + file.string(), folder_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("{\"file\": ", 0), 0u);
+  EXPECT_NE(r.out.find("\"rate\": 22050"), std::string::npos);
+  EXPECT_NE(r.out.find("\"points\": ["), std::string::npos);
+  EXPECT_NE(r.out.find("{\"band\": 19, \"mean_frequency\": 44"), std::string::npos);
+  EXPECT_EQ(r.out.substr(r.out.size() - 3), "]}\n");
+}
+
+TEST_F(VokarAnalyze, RefusalsExitWithStatus2) {
+  const fs::path text = folder_ / "notes.txt";
+  std::ofstream(text) << "not audio\n";
+  const fs::path wav = folder_ / "ok.wav";
+  ASSERT_TRUE(melody::Write_wav(wav.string(), melody::Tone(44100, 0.1, 440, 8000), 44100));
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {(folder_ / "missing.wav").string(), "cannot read"},
+      {text.string(), "cannot read"},
+      {"--rate 48000 " + wav.string(), "unsupported rate '48000'"},
+      {"--rate " + wav.string(), "unsupported rate"},
+      {"--format xml " + wav.string(), "unknown format 'xml'"},
+      {"--verbose " + wav.string(), "unknown option '--verbose'"},
+      {"", "no file given"},
+      {wav.string() + " " + wav.string(), "more than one file"},
+      {wav.string() + " --rate", "--rate needs a value"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run_tool(c.arguments, folder_);
+    EXPECT_EQ(r.status, 2) << c.arguments;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.arguments;
+  }
+}
+
+}  // namespace
