@@ -275,6 +275,11 @@ std::vector<Measure> Build_measures(const Song& song, const std::vector<Melody_n
         m.start = Checked_add(m.start, d, place);
         m.end = Checked_add(m.end, d, place);
       }
+      // A bar pushed wholly past the end of the song would end before it
+      // starts once cut at the end: it is dropped.
+      while (bars.size() > 1 && bars.back().start >= song_length) {
+        bars.pop_back();
+      }
       if (bars.back().end > song_length) {
         bars.back().end = song_length;
       }
@@ -294,12 +299,18 @@ std::vector<Measure> Build_measures(const Song& song, const std::vector<Melody_n
       break;
     }
     const Melody_note& note = notes[p];
+    int32_t snapped = bar.start;
     if (near(note.start, bar.start)) {
-      bar.start = note.start;
+      snapped = note.start;
     } else if (near(note.end, bar.start)) {
-      bar.start = note.end;
+      snapped = note.end;
     } else if (p > 0 && near(notes[p - 1].end, bar.start)) {
-      bar.start = notes[p - 1].end;
+      snapped = notes[p - 1].end;
+    }
+    // Ends stay; a bar shorter than the snapping distance keeps its start
+    // rather than start after its own end.
+    if (snapped < bar.end) {
+      bar.start = snapped;
     }
   }
   return bars;

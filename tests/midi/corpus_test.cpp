@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "json_lite.h"
+#include "midi/midi_pkg.h"
 #include "midi/midifile_pkg.h"
 #include "smf_builder.h"
 
@@ -233,6 +234,51 @@ TEST(MidiCorpus, EveryFileReadsAsTheDumpSaysOrEndsInANamedError) {
     ++compared;
   }
   EXPECT_GT(compared, 0);
+}
+
+// Every file taken through a whole load (first candidate as melody): it is
+// either refused with one of the user's texts or gives a song whose melody, bars
+// and lyrics hold together.
+TEST(MidiCorpus, EveryFileLoadsOrIsRefused) {
+  if (!std::filesystem::exists(CORPUS + "/MANIFEST.tsv")) {
+    GTEST_SKIP() << "no corpus at " << CORPUS;
+  }
+  int loaded = 0;
+  for (const std::string& name : Corpus_files()) {
+    SCOPED_TRACE(name);
+    midi_pkg::Prepared_song p;
+    auto result = midi_pkg::Prepare_song(
+        CORPUS + "/" + name, [&p](const Song&) { return p.candidates.front(); }, p);
+    ASSERT_NE(result, midi_pkg::Prepare_result::NOT_FOUND);
+    ASSERT_NE(result, midi_pkg::Prepare_result::CANCELLED);
+    if (result != midi_pkg::Prepare_result::READY) {
+      EXPECT_FALSE(midi_pkg::Refusal_text(result, name).empty());
+      continue;
+    }
+    ++loaded;
+    EXPECT_EQ(p.song->tracks[static_cast<size_t>(p.melody_track - 1)].polyphony, 1);
+    for (size_t i = 0; i < p.melody_notes.size(); ++i) {
+      const auto& n = p.melody_notes[i];
+      EXPECT_LE(n.start, n.end) << "note " << i;
+      EXPECT_LE(n.start, p.song_length) << "note " << i;
+      if (i > 0) {
+        EXPECT_LE(p.melody_notes[i - 1].end, n.start) << "one voice at note " << i;
+      }
+    }
+    ASSERT_FALSE(p.measures.empty());
+    for (size_t i = 0; i < p.measures.size(); ++i) {
+      EXPECT_EQ(p.measures[i].number, static_cast<int16_t>(i + 1));
+      EXPECT_LT(p.measures[i].start, p.measures[i].end) << "bar " << i + 1;
+    }
+    EXPECT_GE(p.measures.back().end, p.song_length);  // the bars cover the song
+    if (p.lyrics_track != midi_pkg::NONE) {
+      for (const Event& ev : p.song->tracks[static_cast<size_t>(p.lyrics_track)].events) {
+        const std::string& text = p.song->Text(ev);
+        EXPECT_EQ(text.find_first_of("/\\0123456789@"), std::string::npos) << text;
+      }
+    }
+  }
+  EXPECT_GT(loaded, 0);
 }
 
 }  // namespace

@@ -230,6 +230,18 @@ TEST(Measures, FirstNoteAt300MovesEveryBar) {
   EXPECT_EQ(Spans(b.bars), expected);
 }
 
+TEST(Measures, BarPushedPastTheEndIsDropped) {
+  // The first note at 1500 ms moves the bars 1500 ms later; the grid 0-2000,
+  // 2000-4000 (song of 3000 ms) becomes 1500-3500 and 3500-5500, and the
+  // second bar would start after the song has ended.
+  smf::Track track;
+  track.Note(1440, 0, 60, 1440).End();
+  Built b = Build(smf::File({track}, 480));
+  ASSERT_EQ(b.length, 3000);
+  std::vector<std::pair<int32_t, int32_t>> expected = {{1500, 3000}};
+  EXPECT_EQ(Spans(b.bars), expected);
+}
+
 TEST(Measures, TempoAndSignatureChangesApplyFromTheirBar) {
   smf::Track track;
   track.Signature(0, 2, 2)
