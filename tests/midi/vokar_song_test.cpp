@@ -1,0 +1,88 @@
+// The vokar-song tool as a user runs it: JSON on stdout for a song the program
+// loads, the user's text on stderr and status 2 for one it refuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "json_lite.h"
+#include "smf_builder.h"
+
+namespace {
+
+struct Tool_run {
+  int status = -1;
+  std::string out, err;
+};
+
+Tool_run Vokar_song(const smf::Temp_folder& folder, const std::string& file) {
+  const std::string command = std::string("'") + VOKAR_BINARY_DIR + "/bin/vokar-song' '" + file +
+                              "' > '" + folder.File("out") + "' 2> '" + folder.File("err") + "'";
+  int raw = std::system(command.c_str());
+  Tool_run run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = smf::Read_text_file(folder.File("out"));
+  run.err = smf::Read_text_file(folder.File("err"));
+  return run;
+}
+
+TEST(VokarSong, PrintsTheSongAsJson) {
+  smf::Temp_folder folder;
+  smf::Track melody, words;
+  melody.Name(0, "Voice").Program(0, 0, 73).Note(0, 0, 60, 480).Note(0, 0, 62, 480).End();
+  words.Text(0, "@TTitle").Text(0, "caf\xE9 \x93quoted\x94");
+  for (int i = 0; i < 50; ++i) {
+    words.Lyric(10, "/la");
+  }
+  words.End();
+  smf::Write(folder.File("song.kar"), smf::File({melody, words}));
+
+  Tool_run run = Vokar_song(folder, folder.File("song.kar"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  json_lite::Value song = json_lite::Parse(run.out);
+  EXPECT_EQ(song["header"]["track_count"].Int(), 2);
+  EXPECT_EQ(song["header"]["division"].Int(), 480);
+  const auto& track = song["tracks"][0];
+  EXPECT_EQ(track["name"].string, "Voice");
+  EXPECT_EQ(track["program_name"].string, "Flute");
+  EXPECT_EQ(track["polyphony"].Int(), 1);
+  EXPECT_EQ(track["events"][1]["kind"].string, "NOTE_ON");
+  EXPECT_EQ(track["events"][3]["ms"].Int(), 500);
+  EXPECT_EQ(song["melody_track"].Int(), 1);
+  ASSERT_EQ(song["melody_notes"].array.size(), 2u);
+  EXPECT_EQ(song["melody_notes"][1]["start"].Int(), 500);
+  EXPECT_EQ(song["lyrics_track"].Int(), 2);
+  EXPECT_EQ(song["lyrics"][0]["text"].string, "  Title");
+  // Bytes that are not UTF-8 are read as Windows-1252.
+  EXPECT_EQ(song["lyrics"][1]["text"].code_points,
+            (std::vector<uint32_t>{'c', 'a', 'f', 0xE9, ' ', 0x201C, 'q', 'u', 'o', 't', 'e', 'd',
+                                   0x201D}));
+  EXPECT_EQ(song["lyrics"][2]["text"].string, " la");
+  EXPECT_EQ(song["bars"][0]["end"].Int(), 2000);
+  EXPECT_EQ(song["song_length"].Int(), 1000);
+}
+
+TEST(VokarSong, RefusedFilesTable) {
+  smf::Temp_folder folder;
+  smf::Track chords;
+  chords.On(0, 0, 60).On(0, 0, 64).Off(480, 0, 60).Off(0, 0, 64).End();
+  smf::Write(folder.File("chords.mid"), smf::File({chords}));
+  smf::Write(folder.File("riff.mid"), {'R', 'I', 'F', 'F', 0, 0});
+  struct Case {
+    std::string file;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {folder.File("chords.mid"), "This midi file can not be used in this application."},
+      {folder.File("riff.mid"), "This file is not a valid MIDI file " + folder.File("riff.mid")},
+      {folder.File("none.mid"), "File not found " + folder.File("none.mid")},
+  };
+  for (const Case& c : cases) {
+    Tool_run run = Vokar_song(folder, c.file);
+    EXPECT_EQ(run.status, 2) << c.file;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
+    EXPECT_TRUE(run.out.empty());
+  }
+}
+
+}  // namespace
