@@ -285,8 +285,18 @@ std::vector<Kernel_form> Forms() {
   return forms;
 }
 
+// The widest form, chosen once without allocating (the first buffer calls it).
 const Kernel_form& Best() {
-  static const Kernel_form best = Forms().front();
+  static const Kernel_form best = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) {
+      return Kernel_form{"avx512f", Filter_avx512, Distances_avx512};
+    }
+    if (__builtin_cpu_supports("avx2")) {
+      return Kernel_form{"avx2", Filter_avx2, Distances_avx2};
+    }
+    return Kernel_form{"baseline", Filter_baseline, Distances_baseline};
+  }();
   return best;
 }
 
