@@ -2,6 +2,7 @@
 // window's handling of each buffer, the 11-buffer capture of win_audio, the
 // mixer's volume control and the configuration check.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -197,6 +198,32 @@ TEST_F(Capture, SamplesWithNoQueuedBufferAreDropped) {
   ASSERT_EQ(wave_in::Start(h), 0u);
   ASSERT_TRUE(Pump_until([&] { return wave_in::Dropped_samples(h) > 0; }));
   EXPECT_EQ(wave_in::Close(h), 0u);
+}
+
+// A program that ends while capturing (the fatal path releases nothing) ends
+// cleanly: the device threads are stopped at exit.
+TEST_F(Capture, ExitWhileCapturingEndsCleanly) {
+  const uint32_t device = File_device();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    wave_in::Handle h = 0;
+    static std::vector<int16_t> area(1024);
+    static wave_in::Header header;
+    header.data = reinterpret_cast<char*>(area.data());
+    header.buffer_length = 2048;
+    if (wave_in::Open(&h, device, Format_at(RATE), nullptr) != 0 ||
+        wave_in::Prepare_header(h, &header) != 0 || wave_in::Add_buffer(h, &header) != 0 ||
+        wave_in::Start(h) != 0) {
+      _exit(3);
+    }
+    usleep(100000);
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(Capture, SoftwareGainChangesTheDeliveredSamples) {

@@ -240,6 +240,28 @@ void Run_delivery(Device* d) {
   }
 }
 
+// At exit, devices still open (a fatal stop skips the normal release) are
+// stopped and their threads joined before the static objects they use go away.
+void Close_all_at_exit() {
+  std::lock_guard lock(devices_mutex);
+  for (auto& [handle, d] : devices) {
+    if (d->sdl != 0) {
+      SDL_CloseAudioDevice(d->sdl);
+      d->sdl = 0;
+    }
+    {
+      std::lock_guard device_lock(d->mutex);
+      d->quit = true;
+      d->queue.clear();
+    }
+    d->wake.notify_all();
+    if (d->thread.joinable()) {
+      d->thread.join();
+    }
+  }
+  devices.clear();
+}
+
 void Sdl_callback(void* user, Uint8* stream, int length) {
   static_cast<Sample_ring*>(user)->Push(reinterpret_cast<const int16_t*>(stream),
                                         static_cast<size_t>(length) / sizeof(int16_t));
@@ -420,6 +442,8 @@ uint32_t Open(Handle* handle, uint32_t number, const Format& format, window::Win
       return MMSYSERR_NODRIVER;
     }
   }
+  static const bool exit_handler = std::atexit(Close_all_at_exit) == 0;
+  (void)exit_handler;
   Device* raw = d.get();
   {
     std::lock_guard lock(devices_mutex);
