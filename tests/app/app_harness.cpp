@@ -388,6 +388,12 @@ Image Snapshot(Program& program, const std::string& name) {
   std::string path = program.Path(name);
   program.Command("snapshot " + path);
   program.Sync();
+  // VOKAR_APP_SNAPSHOTS names a folder where the pictures are kept for a look.
+  if (const char* keep = std::getenv("VOKAR_APP_SNAPSHOTS"); keep && *keep) {
+    std::error_code ec;
+    std::filesystem::copy_file(path, std::string(keep) + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  }
   return Read_png(path);
 }
 

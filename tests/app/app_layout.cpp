@@ -42,12 +42,23 @@ Layout Compute() {
     if (const objects_pkg::Ui_object* o =
             objects_pkg::Get_object(static_cast<common_types::Object_id>(id))) {
       layout.boxes[id] = {o->x, o->y, o->width, o->height, o->frame_left, o->frame_top};
+      if (o->kind == objects_pkg::FADER) {
+        objects_pkg::Set_range(o->id, 0, 10);
+        objects_pkg::Set_value(o->id, 0);
+        layout.boxes[id].cursor_x = o->fader.cursor_x + o->fader.cursor_width / 2;
+        layout.boxes[id].cursor_y = o->fader.cursor_y + o->fader.cursor_height / 2;
+      }
     }
   }
   const window::Rect client = window::Get_client_rect(main);
   layout.client_width = client.Width();
   layout.client_height = client.Height();
   layout.version = layout_pkg::Version_rect();
+  affichage_pkg::Init_display();
+  affichage_pkg::Resize_score();
+  layout.centre_note = affichage_pkg::Get_centre();
+  layout.semitone_height = affichage_pkg::Semitone_height();
+  gdi::Release_dc(main, dc);
   window::Shutdown();
   return layout;
 }

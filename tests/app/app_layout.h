@@ -12,6 +12,8 @@ namespace app {
 struct Object_box {
   int x = 0, y = 0, width = 0, height = 0;  // in the main window's client area
   int frame_left = 0, frame_top = 0;        // the content starts this far in
+  // A fader's cursor at its minimum value: its centre inside the window.
+  int cursor_x = 0, cursor_y = 0;
   int Centre_x() const { return x + width / 2; }
   int Centre_y() const { return y + height / 2; }
   int Content_x(int cx) const { return x + frame_left + cx; }
@@ -24,6 +26,8 @@ struct Layout {
   std::array<Object_box, common_types::OBJECT_ID_COUNT> boxes{};
   int client_width = 0, client_height = 0;
   window::Rect version;
+  // The score's scale at start: centre note and pixels per semitone.
+  int centre_note = 0, semitone_height = 0;
   const Object_box& operator[](common_types::Object_id id) const { return boxes[id]; }
 };
 
