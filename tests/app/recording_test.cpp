@@ -91,6 +91,24 @@ TEST(App_recording, a_second_rec_finishes_and_a_killed_program_leaves_a_playable
   EXPECT_EQ(w.riff_size, w.data_size + 36);
 }
 
+TEST(App_recording, the_parameters_restart_finishes_the_file_first) {
+  const auto& layout = app::Program_layout();
+  app::Program program;
+  program.Write_device_settings(22050);
+  program.Start();
+  ASSERT_TRUE(program.Sync());
+  Start_recording(program, "take");
+  program.Command("answer key 13");  // OK in the parameters dialog
+  program.Click(layout[PARAM_ID].Centre_x(), layout[PARAM_ID].Centre_y());
+  ASSERT_TRUE(program.Sync());
+  Expect_complete(app::Read_wave(program.Path("take.wav")), "parameters");
+  const size_t size = app::Read_wave(program.Path("take.wav")).file_size;
+  Wait_ms(1000);
+  EXPECT_EQ(app::Read_wave(program.Path("take.wav")).file_size, size);  // nothing appended
+  program.Command("close");
+  EXPECT_EQ(program.Wait_exit(), 0);
+}
+
 TEST(App_recording, a_cancelled_chooser_records_nothing) {
   const auto& layout = app::Program_layout();
   app::Program program;
