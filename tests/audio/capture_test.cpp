@@ -208,12 +208,13 @@ TEST_F(Capture, ExitWhileCapturingEndsCleanly) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     wave_in::Handle h = 0;
-    static std::vector<int16_t> area(1024);
-    static wave_in::Header header;
-    header.data = reinterpret_cast<char*>(area.data());
-    header.buffer_length = 2048;
+    // Like the program's buffers, these outlive the exit handlers.
+    static auto* area = new std::vector<int16_t>(1024);
+    static auto* header = new wave_in::Header;
+    header->data = reinterpret_cast<char*>(area->data());
+    header->buffer_length = 2048;
     if (wave_in::Open(&h, device, Format_at(RATE), nullptr) != 0 ||
-        wave_in::Prepare_header(h, &header) != 0 || wave_in::Add_buffer(h, &header) != 0 ||
+        wave_in::Prepare_header(h, header) != 0 || wave_in::Add_buffer(h, header) != 0 ||
         wave_in::Start(h) != 0) {
       _exit(3);
     }
