@@ -91,6 +91,13 @@ void Send_event(const State& s, const Event& ev) {
   midi_out::Short_msg(s.midi_out, status | (first << 8) | (second << 16));
 }
 
+// now + (end - start), saturated: the last note of a track without an end of
+// track never ends (its end is OPEN_END) and must not overflow.
+int32_t End_after(int32_t now, int32_t start, int32_t end) {
+  int64_t value = static_cast<int64_t>(now) + end - start;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 void All_sound_off_locked(State& s) {
@@ -101,6 +108,7 @@ void All_sound_off_locked(State& s) {
 
 }  // namespace detail
 
+using detail::End_after;
 using detail::S;
 using detail::State;
 
@@ -242,7 +250,8 @@ void Tick() {
     if (s.measure_cursor != NONE) {
       const Measure& bar = s.measures[static_cast<size_t>(s.measure_cursor)];
       if (t >= bar.start) {
-        data_pkg::Add_played_measure(now, now + bar.end - bar.start, bar.start, bar.number);
+        data_pkg::Add_played_measure(now, End_after(now, bar.start, bar.end), bar.start,
+                                     bar.number);
         ++s.measure_cursor;
         if (static_cast<size_t>(s.measure_cursor) == s.measures.size()) {
           s.measure_cursor = NONE;
@@ -271,7 +280,7 @@ void Tick() {
         }
         if (melody && ev.kind == NOTE_ON && s.melody_cursor != NONE) {
           const Melody_note& note = s.melody_notes[static_cast<size_t>(s.melody_cursor)];
-          data_pkg::Add_played_note(now, now + note.end - note.start,
+          data_pkg::Add_played_note(now, End_after(now, note.start, note.end),
                                     static_cast<int16_t>(note.note * 100));
           ++s.melody_cursor;
           if (static_cast<size_t>(s.melody_cursor) == s.melody_notes.size()) {

@@ -240,6 +240,20 @@ TEST_F(Player, PercussionOnlyTrackIsNeverSent) {
   EXPECT_EQ(Stops_received(), 1);
 }
 
+// A track without an end of track whose last note never ends: the note is
+// recorded as lasting as long as anything can.
+TEST_F(Player, NeverEndingLastNoteIsRecordedWithoutOverflow) {
+  smf::Track melody;
+  melody.Note(0, 0, 60, 480).On(0, 0, 62);
+  ASSERT_TRUE(Load(smf::File({melody})));
+  ASSERT_EQ(Melody_notes().back().end, OPEN_END);
+  Play();
+  Tick_at(100000);
+  int32_t end = 0;
+  data_pkg::For_each_note(100000, 100000, [&](const data_pkg::Played_note& n) { end = n.end; });
+  EXPECT_EQ(end, INT32_MAX);
+}
+
 TEST_F(Player, CommandsThatDoNothing) {
   ASSERT_TRUE(Load(Simple_song(), 1));
   New_messages();
