@@ -1,5 +1,6 @@
 #include "audio/wavefile_pkg.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "shell/common_types.h"
@@ -67,6 +68,10 @@ void Write_wave_header(byte_io::File* target, int32_t data_size, int32_t fs) {
 }
 
 bool Start_recording(const std::string& name) {
+  // However the program ends (a fatal stop returns without the normal
+  // shutdown), a recording still open gets its final header.
+  static const bool finish_at_exit = std::atexit(Termine_sauvegarde) == 0;
+  (void)finish_at_exit;
   Termine_sauvegarde();
   file_name = name + ".wav";
   recording_fs = common_types::Settings.Sampling_frequency;

@@ -32,7 +32,7 @@ bool Start_recording(const std::string& name);
 // counted anyway.
 void Save_wave_file(const void* data, int32_t bytes);
 // Closes the recording with its final header sizes. Does nothing when none is
-// open, so every way out of the program may call it.
+// open, so every way out of the program may call it; it also runs at exit.
 void Termine_sauvegarde();
 bool Is_recording();
 // The open (or last) recording's file name and sample bytes written.

@@ -154,6 +154,31 @@ TEST_F(WavefilePkg, StartingAgainFinishesTheRecordingStillOpen) {
   EXPECT_EQ(Read_all((folder_ / "second.wav").string()).size(), 44u);
 }
 
+// A program that returns without finishing the recording still leaves the
+// final sizes in the header.
+TEST_F(WavefilePkg, ExitFinishesTheRecording) {
+  const fs::path name = folder_ / "exit";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!wavefile_pkg::Start_recording(name.string())) {
+      _exit(1);
+    }
+    for (int32_t b = 0; b < 30; ++b) {
+      const std::vector<int16_t> samples = Buffer(b);
+      wavefile_pkg::Save_wave_file(samples.data(), 2048);
+    }
+    std::exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::vector<uint8_t> bytes = Read_all(name.string() + ".wav");
+  ASSERT_EQ(bytes.size(), 44u + 30 * 2048);
+  EXPECT_EQ(U32(bytes, 40), 30u * 2048);
+  EXPECT_EQ(U32(bytes, 4), 30u * 2048 + 36);
+}
+
 // A process killed in the middle of a recording leaves a file whose header
 // describes its data to within the rewrite interval.
 TEST_F(WavefilePkg, KilledProcessLeavesAPlayableFile) {
