@@ -49,7 +49,22 @@ void Ensure_failure_window() {
   if (!window::Is_class_registered(FAILURE_CLASS)) {
     window::Register_class(FAILURE_CLASS, Failure_proc);
   }
-  failure_window = window::Create_window(FAILURE_CLASS, "", 0, 0, 0, 0, 0, nullptr);
+  // A hidden child of the main window when there is one, so no window of its
+  // own is ever made for it.
+  window::Window* parent = main_window.load();
+  failure_window =
+      window::Create_window(FAILURE_CLASS, "", parent ? window::WS_CHILD : 0, 0, 0, 0, 0, parent);
+}
+
+// The failure path of a firing, on the timer thread: log, close the log, and
+// have the UI thread show the box and end the message loop. Without the window
+// that shows the box, the loop is ended at once (the log has the reason).
+void Fail(const std::string& description) {
+  logfile::Log_line(description);
+  logfile::Close_log();
+  if (!window::Post_message(failure_window, WM_SHOW_FATAL, 0, 0)) {
+    window::Post_quit_message(0);
+  }
 }
 
 // The platform timer: one periodic timer at a time.
@@ -119,14 +134,10 @@ void Timer_callback() {
     }
   } catch (const std::exception& error) {
     failed = true;
-    logfile::Log_line(named_error::Describe(error));
-    logfile::Close_log();
-    window::Post_message(failure_window, WM_SHOW_FATAL, 0, 0);
+    Fail(named_error::Describe(error));
   } catch (...) {
     failed = true;
-    logfile::Log_line(named_error::Describe_unknown());
-    logfile::Close_log();
-    window::Post_message(failure_window, WM_SHOW_FATAL, 0, 0);
+    Fail(named_error::Describe_unknown());
   }
 }
 
