@@ -88,6 +88,21 @@ TEST_F(MidiOut, ChosenSoundFontMustBeReadable) {
   EXPECT_NE(found, folder_.File("missing.sf2"));
 }
 
+// Without any audio output the synthesizer still opens, takes messages and
+// renders into nothing.
+TEST(BuiltInSynth, OpensWithoutAudioOutput) {
+  if (Find_soundfont().empty()) {
+    GTEST_SKIP() << "no General MIDI SoundFont installed";
+  }
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  Handle synth = nullptr;
+  ASSERT_EQ(Open(&synth, 0), MMSYSERR_NOERROR) << Last_failure();
+  EXPECT_EQ(Synth_stream_format(synth).rate, 0);
+  EXPECT_EQ(Short_msg(synth, 0x00643C90), MMSYSERR_NOERROR);
+  EXPECT_EQ(Close(synth), MMSYSERR_NOERROR);
+  unsetenv("SDL_AUDIODRIVER");
+}
+
 // Frequency of the strongest period of a mono signal, from its normalised
 // autocorrelation: the first lag whose correlation comes within 10 % of the
 // best one (so an octave below never wins), refined by a parabola.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <sstream>
 
 #include "midi/midifile_pkg.h"
@@ -130,6 +132,32 @@ TEST(Midifile, ErrorsTable) {
 TEST(Midifile, MissingFileIsFileNotFound) {
   EXPECT_THROW(Read_midi_file("/nonexistent/song.mid"), File_not_found);
   EXPECT_THROW(Read_midi_file("/"), File_not_found);
+}
+
+size_t Open_descriptors() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                           std::filesystem::directory_iterator()));
+}
+
+TEST(Midifile, EveryFailureClosesTheFile) {
+  smf::Temp_folder folder;
+  smf::Track track;
+  track.Note(0, 0, 60, 10).End();
+  Bytes good = smf::File({track});
+  Bytes truncated(good.begin(), good.end() - 3);
+  Bytes bad_meta = smf::File({smf::Track().Raw(0, {0xFF, 0x09, 0x00})});
+  smf::Write(folder.File("truncated.mid"), truncated);
+  smf::Write(folder.File("meta.mid"), bad_meta);
+  smf::Write(folder.File("riff.mid"), {'R', 'I', 'F', 'F'});
+  smf::Write(folder.File("good.mid"), good);
+  const size_t before = Open_descriptors();
+  for (const char* name : {"truncated.mid", "meta.mid", "riff.mid", "good.mid"}) {
+    try {
+      Read_midi_file(folder.File(name));
+    } catch (const named_error::Named_error&) {
+    }
+  }
+  EXPECT_EQ(Open_descriptors(), before);
 }
 
 TEST(Midifile, EveryTruncationEndsInANamedError) {
