@@ -409,21 +409,21 @@ Stream_format Synth_stream_format(Handle handle) {
 std::string Error_text(uint32_t result) {
   switch (result) {
     case MMSYSERR_NOERROR:
-      return "The specified command was carried out.";
+      return "No error.";
     case MMSYSERR_ERROR:
-      return "Undefined external error.";
+      return "The MIDI output failed.";
     case MMSYSERR_BADDEVICEID:
-      return "A device ID has been used that is out of range for your system.";
+      return "There is no MIDI output device with this number.";
     case MMSYSERR_ALLOCATED:
-      return "The specified device is already in use. Wait until it is free, and then try again.";
+      return "The MIDI output device is already open.";
     case MMSYSERR_INVALHANDLE:
-      return "The specified device handle is invalid.";
+      return "The MIDI output device is not open.";
     case MMSYSERR_NODRIVER:
-      return "There is no driver installed on your system.";
+      return "The MIDI output device could not be started.";
     case MMSYSERR_NOMEM:
-      return "There is not enough memory available for this task.";
+      return "Not enough memory for the MIDI output device.";
     case MMSYSERR_INVALPARAM:
-      return "An invalid parameter was passed to a system function.";
+      return "A MIDI output call was given a wrong value.";
     default:
       return "Unknown MIDI output error " + std::to_string(result) + ".";
   }

@@ -53,7 +53,7 @@ uint32_t Short_msg(Handle handle, uint32_t message);
 // Closes and frees the handle; every sounding note is silenced first.
 uint32_t Close(Handle handle);
 
-// A text for a result code ("The specified device ID is out of range.").
+// A text for a result code ("There is no MIDI output device with this number.").
 std::string Error_text(uint32_t result);
 // What went wrong in the last failed Open, for the log ("no SoundFont found").
 std::string Last_failure();
