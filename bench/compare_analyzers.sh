@@ -55,10 +55,11 @@ done
 # Accuracy against the melody: frames whose time falls inside a note (30 ms
 # away from its edges) count as voiced; a frame is right when its pitch is within
 # 50 cents of the note with its 30-cent, 5.5 Hz vibrato.
-accuracy() {  # format (vokar|aubio), file
-  python3 - "$1" "$2" "$file.truth" <<'PY'
+accuracy() {  # format (vokar|aubio), file, delay in s subtracted from the times
+  python3 - "$1" "$2" "$file.truth" "${3:-0}" <<'PY'
 import bisect, math, sys
 form, path, truth_path = sys.argv[1:4]
+delay = float(sys.argv[4])
 notes = [tuple(map(float, l.split(','))) for l in open(truth_path)]
 starts = [n[0] for n in notes]
 def truth(t):
@@ -81,7 +82,7 @@ for line in open(path):
     else:
         t, f = float(parts[0]), float(parts[1])
         cents = 6900 + 1200 * math.log2(f / 440) if f > 0 else 0
-    expected = truth(t)
+    expected = truth(t - delay)
     if expected > 0:
         voiced += 1
         right += cents > 0 and abs(cents - expected) <= 50
@@ -104,5 +105,9 @@ for other in yinfft yin; do
 done
 echo "accuracy (within 50 cents):"
 printf '  vokar   %s\n' "$(accuracy vokar "$work/vokar.csv")"
+# The 13-value median hands out each value six windows (about 45 ms) later
+# than the window it is stamped with.
+printf '  vokar, median delay of 45 ms allowed for: %s\n' \
+  "$(accuracy vokar "$work/vokar.csv" 0.045)"
 printf '  yinfft  %s\n' "$(accuracy aubio "$work/yinfft.txt")"
 printf '  yin     %s\n' "$(accuracy aubio "$work/yin.txt")"
