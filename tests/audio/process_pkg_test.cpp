@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +220,29 @@ TEST(ProcessPkg, ProcessTraceWritesOneLinePerWindow) {
   EXPECT_EQ(time, run.points.back().time);
   EXPECT_GT(peak, 1000);
   EXPECT_NEAR(cents, 6900, 5);
+}
+
+// Division by zero, invalid operations and overflow trap: the pipeline meets
+// none on silence, clipping, noise, a melody and an empty buffer.
+TEST(ProcessPkg, NoFloatingPointFaultsUnderTraps) {
+  std::vector<int16_t> input(22050, 0);
+  const auto clipped = melody::Tone(22050, 0.5, 300, 60000);
+  input.insert(input.end(), clipped.begin(), clipped.end());
+  const melody::Signal song = melody::Make(22050, 2.0, 8, 5000);
+  input.insert(input.end(), song.samples.begin(), song.samples.end());
+  std::vector<int16_t> extremes(4096);
+  for (size_t i = 0; i < extremes.size(); ++i) {
+    extremes[i] = i % 2 == 0 ? int16_t{-32768} : int16_t{32767};
+  }
+  input.insert(input.end(), extremes.begin(), extremes.end());
+  for (int32_t fs : {44100, 22050, 11025}) {
+    Start_analysis(fs);
+    feenableexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
+    Analysis_run run = Analyse(input);
+    process_pkg::Process_buffer(nullptr, 0, nullptr, nullptr);
+    fedisableexcept(FE_ALL_EXCEPT);
+    EXPECT_GT(run.points.size(), 100u) << fs;
+  }
 }
 
 TEST(ProcessPkg, NoteOfFrequencies) {
