@@ -47,6 +47,26 @@ uint8_t Bitmap(resources_pkg::Bitmap_Id id) {
   return static_cast<uint8_t>(id);
 }
 
+// The recording lamp, alpha-blended over what the counter already shows (its
+// own background, not the main window's).
+void Draw_lamp(gdi::Dc* dc) {
+  const bitmap_pkg::Bitmap_node* lamp =
+      bitmap_pkg::Find_bitmap(Bitmap(resources_pkg::VOYANT_REC_ID));
+  gdi::Bitmap* target = gdi::Get_current_bitmap(dc);
+  if (!lamp || !lamp->pixels || !target) {
+    return;
+  }
+  const int32_t w = lamp->header.width;
+  const int32_t h = lamp->header.height;
+  for (int32_t y = 0; y < h && LAMP_Y + y < target->Height(); ++y) {
+    const uint32_t* src = lamp->pixels + static_cast<size_t>(h - 1 - y) * w;  // bottom-up
+    uint32_t* dst = target->Row(LAMP_Y + y);
+    for (int32_t x = 0; x < w && LAMP_X + x < target->Width(); ++x) {
+      dst[LAMP_X + x] = bitmap_pkg::Blend_pixel(src[x], dst[LAMP_X + x]);
+    }
+  }
+}
+
 void Paint_frame(window::Window* w) {
   auto& s = Get_state();
   gdi::Paint_struct ps;
@@ -304,8 +324,7 @@ void Show_play_state() {
   gdi::Text_out(surface.dc, STATE_RECT.left, STATE_RECT.top,
                 Play_state_text(midi_pkg::Get_player_state()));
   if (Get_state().recording) {
-    bitmap_pkg::Draw_over_background(surface.dc, Bitmap(resources_pkg::VOYANT_REC_ID), LAMP_X,
-                                     LAMP_Y, 0, 0);
+    Draw_lamp(surface.dc);
   }
   detail::Refresh(COMPTEUR_ID);
 }
