@@ -89,8 +89,11 @@ enum class Prepare_result {
   INVALID,    // "This file is not a valid MIDI file "
   NOT_FOUND,  // "File not found " (and every other failure)
 };
-// Steps 4 to 8 and 11 to 12 of a load, with no dialog but select_track and no
-// device. description receives the failure's description for the log.
+// Everything a load does between the file dialog and making the song current:
+// read, polyphony, times, the melody choice (select_track is asked only when
+// two or more tracks qualify; a number that is not a candidate cancels),
+// melody notes, lyrics and bars. No box, no device, no module state; any thread.
+// description receives the reason of a failure (vokar-song prints it).
 Prepare_result Prepare_song(const std::string& path,
                             const std::function<int32_t(const Song&)>& select_track,
                             Prepared_song& out, std::string* description = nullptr);
