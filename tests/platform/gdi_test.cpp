@@ -567,16 +567,21 @@ TEST_F(Gdi_window, Paint_dc_is_limited_to_the_invalid_part) {
   gdi::Delete_object(white);
 }
 
-TEST_F(Gdi_window, Dc_of_a_destroyed_window_draws_nothing) {
-  window::Window* top =
-      window::Create_window("gdi_plain", "d", window::WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr);
+TEST_F(Gdi_window, Own_dc_keeps_its_state_and_goes_with_its_window) {
+  window::Window* top = window::Create_window("gdi_painter", "d", window::WS_OVERLAPPEDWINDOW, 0, 0,
+                                              100, 100, nullptr);
+  window::Show_window(top, true);
   gdi::Dc* dc = gdi::Get_dc(top);
-  window::Destroy_window(top);
-  gdi::Brush* red = gdi::Create_solid_brush(RED);
-  EXPECT_FALSE(gdi::Fill_rect(dc, {0, 0, 10, 10}, red));
-  EXPECT_FALSE(gdi::Text_out(dc, 0, 0, "x"));
+  ASSERT_NE(dc, nullptr);
+  gdi::Set_text_color(dc, RED);
   gdi::Release_dc(top, dc);
-  gdi::Delete_object(red);
+  EXPECT_FALSE(gdi::Delete_dc(dc));
+  EXPECT_EQ(gdi::Get_dc(top), dc);
+  EXPECT_EQ(gdi::Set_text_color(dc, RED), RED);  // the colour set before
+  // Painting uses the own DC, still clipped to the invalid part.
+  window::Pump_until_idle();
+  EXPECT_EQ(gdi::Set_bk_mode(dc, gdi::OPAQUE), gdi::OPAQUE);
+  window::Destroy_window(top);  // frees the DC (leak checkers would tell)
   EXPECT_EQ(gdi::Get_dc(top), nullptr);
 }
 

@@ -1,6 +1,7 @@
 // Device contexts and the software rasteriser: fills, lines, text, copies.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/gdi/gdi_internal.h"
@@ -348,21 +349,18 @@ Pen* Create_pen(int32_t width, Color color) {
   return new Pen{color & 0x00FFFFFF, width <= 1 ? 1 : 3};
 }
 
+namespace {
+Dc* Own_dc_of(window::Window* window);
+}  // namespace
+
 Dc* Create_compatible_dc(Dc* /*dc*/) {
   return Register(new Dc());
 }
 
-Dc* Get_dc(window::Window* window) {
-  if (!window::Is_window(window))
-    return nullptr;
-  Dc* dc = new Dc();
-  dc->window = window;
-  return Register(dc);
-}
-
 bool Delete_dc(Dc* dc) {
-  if (!dc)
-    return false;
+  if (!dc || (dc->window && Own_dc_of(dc->window) == dc)) {
+    return false;  // own DCs go with their windows
+  }
   {
     std::lock_guard<std::mutex> lock(Registry_mutex());
     if (!Live_dcs().erase(dc))
@@ -374,29 +372,86 @@ bool Delete_dc(Dc* dc) {
   return true;
 }
 
-void Release_dc(window::Window* /*window*/, Dc* dc) {
+namespace {
+
+// Each window's own DC, made on first request and freed with the window.
+std::unordered_map<window::Window*, Dc*>& Own_dcs() {
+  static std::unordered_map<window::Window*, Dc*> dcs;
+  return dcs;
+}
+
+Dc* Own_dc_of(window::Window* window) {
+  auto it = Own_dcs().find(window);
+  return it == Own_dcs().end() ? nullptr : it->second;
+}
+
+void Window_destroyed(window::Window* window) {
+  auto it = Own_dcs().find(window);
+  if (it == Own_dcs().end()) {
+    return;
+  }
+  Dc* dc = it->second;
+  Own_dcs().erase(it);
   Delete_dc(dc);
 }
 
-Dc* Begin_paint(window::Window* window, Paint_struct* ps) {
-  if (!ps || !window::Is_window(window))
+}  // namespace
+
+Dc* Get_dc(window::Window* window) {
+  if (!window::Is_window(window)) {
     return nullptr;
+  }
+  if (Dc* own = Own_dc_of(window)) {
+    return own;
+  }
+  static const bool listening = [] {
+    window::Add_destroy_listener(Window_destroyed);
+    return true;
+  }();
+  (void)listening;
   Dc* dc = new Dc();
   dc->window = window;
+  Own_dcs()[window] = dc;
+  return Register(dc);
+}
+
+void Release_dc(window::Window* /*window*/, Dc* /*dc*/) {
+  // A window's own DC lives as long as the window.
+}
+
+Dc* Begin_paint(window::Window* window, Paint_struct* ps) {
+  if (!ps || !window::Is_window(window)) {
+    return nullptr;
+  }
+  // A window that has its own DC paints with it, keeping its selected objects
+  // and colours; others get a DC for this paint only.
+  Dc* dc = Own_dc_of(window);
+  ps->own = dc != nullptr;
+  if (!dc) {
+    dc = Register(new Dc());
+    dc->window = window;
+  }
   dc->painting = true;
   dc->paint_target = window::Begin_paint(window);
   ps->target = dc->paint_target;
   ps->paint = dc->paint_target.invalid;
-  ps->dc = Register(dc);
+  ps->dc = dc;
   return dc;
 }
 
 void End_paint(window::Window* window, Paint_struct* ps) {
-  if (!ps || !ps->dc)
+  if (!ps || !ps->dc) {
     return;
-  if (window::Is_window(window))
+  }
+  if (window::Is_window(window)) {
     window::End_paint(window, ps->target);
-  Delete_dc(ps->dc);
+  }
+  if (ps->own) {
+    ps->dc->painting = false;
+    ps->dc->paint_target = {};
+  } else {
+    Delete_dc(ps->dc);
+  }
   ps->dc = nullptr;
 }
 

@@ -148,19 +148,24 @@ struct Dc;  // opaque
 // A memory DC with nothing drawable selected until a bitmap is. The argument is
 // accepted for the vocabulary and may be nullptr.
 Dc* Create_compatible_dc(Dc* dc);
-// A DC for drawing on a window's client area outside WM_PAINT (also the "own
-// DC" a window class keeps). Its state (objects, colours, position) persists
-// until Release_dc. Drawing is clipped to the visible part of the client area and
-// shows at once. nullptr when the window does not exist.
+// The window's own DC, for drawing on its client area: the same DC on every call
+// for one window, so its state (objects, colours, position) persists; it is
+// freed with the window (Delete_dc refuses it). Drawing is clipped to the visible
+// part of the client area and shows at once. nullptr when the window does not
+// exist.
 Dc* Get_dc(window::Window* window);
+// Accepted for the vocabulary: an own DC stays until its window goes.
 void Release_dc(window::Window* window, Dc* dc);
 bool Delete_dc(Dc* dc);
 
-// Painting in WM_PAINT: the DC is clipped to the invalid part of the client area.
+// Painting in WM_PAINT: the window's own DC when it has one (Get_dc was called),
+// else a DC for this paint only; either way clipped to the invalid part of the
+// client area until End_paint.
 struct Paint_struct {
   Dc* dc = nullptr;
   Rect paint;  // the invalid rectangle, client coordinates
   window::Paint_target target;
+  bool own = false;  // dc is the window's own DC
 };
 Dc* Begin_paint(window::Window* window, Paint_struct* ps);
 void End_paint(window::Window* window, Paint_struct* ps);

@@ -344,6 +344,17 @@ Window* Create_window(const std::string& class_name, const std::string& title, u
   return w;
 }
 
+static std::vector<Destroy_listener>& Destroy_listeners() {
+  static std::vector<Destroy_listener> listeners;
+  return listeners;
+}
+
+void Add_destroy_listener(Destroy_listener listener) {
+  if (listener) {
+    Destroy_listeners().push_back(listener);
+  }
+}
+
 bool Destroy_window(Window* w) {
   if (!Alive(w) || !w->alive) {
     return false;
@@ -361,6 +372,9 @@ bool Destroy_window(Window* w) {
     Destroy_window(child);
   }
   w->proc(w, messages::WM_NCDESTROY, 0, 0);
+  for (Destroy_listener listener : Destroy_listeners()) {
+    listener(w);
+  }
   if (w->parent && !Is_top(w)) {
     auto& siblings = w->parent->children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());

@@ -134,6 +134,11 @@ const std::string& Class_name(Window* window);
 void Set_id(Window* window, int32_t id);
 int32_t Get_id(Window* window);
 Window* Get_child_by_id(Window* parent, int32_t id);
+// Called for every window being destroyed, after its WM_NCDESTROY (it no longer
+// counts as a window): modules that keep per-window resources free them here.
+// UI thread; listeners are never removed.
+using Destroy_listener = void (*)(Window* window);
+void Add_destroy_listener(Destroy_listener listener);
 // Children in z-order, bottom first.
 std::vector<Window*> Children(Window* window);
 void Bring_to_top(Window* window);
