@@ -92,7 +92,8 @@ enum class Prepare_result {
 // Everything a load does between the file dialog and making the song current:
 // read, polyphony, times, the melody choice (select_track is asked only when
 // two or more tracks qualify; a number that is not a candidate cancels),
-// melody notes, lyrics and bars. No box, no device, no module state; any thread.
+// melody notes, lyrics and bars. No box and no device; one load at a time, as
+// the reader keeps its state at module level.
 // description receives the reason of a failure (vokar-song prints it).
 Prepare_result Prepare_song(const std::string& path,
                             const std::function<int32_t(const Song&)>& select_track,
