@@ -158,6 +158,15 @@ TEST(Gdi_line, Far_end_points_are_clipped_without_walking_them) {
   EXPECT_EQ(c.At(0, 4), RED_PX);
   EXPECT_EQ(c.At(9, 6), RED_PX);
   EXPECT_EQ(c.At(5, 3), WHITE_PX);
+  // Steep far lines and rectangles at the ends of the coordinate range neither
+  // overflow nor walk their length.
+  gdi::Move_to(c.dc, -2000000000, -2000000000);
+  gdi::Line_to(c.dc, 2000000000, 2000000000);
+  EXPECT_EQ(c.At(5, 5), RED_PX);
+  gdi::Brush* red = gdi::Create_solid_brush(RED);
+  EXPECT_TRUE(gdi::Fill_rect(c.dc, {INT32_MAX - 1, INT32_MIN, INT32_MAX, INT32_MAX}, red));
+  EXPECT_TRUE(gdi::Text_out(c.dc, INT32_MAX, INT32_MIN, "far"));
+  gdi::Delete_object(red);
   gdi::Delete_object(pen);
 }
 

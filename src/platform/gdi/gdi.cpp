@@ -197,8 +197,15 @@ void Plot(const Raster& r, int32_t x, int32_t y, uint32_t px) {
   }
 }
 
-int64_t Floor_div(int64_t a, int64_t b) {  // b > 0
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
+// Adds without overflow, keeping room for the widths added later: coordinates
+// far outside any surface stay far outside.
+int32_t Add(int64_t a, int64_t b) {
+  constexpr int64_t LIMIT = INT32_MAX / 4;
+  return static_cast<int32_t>(std::clamp<int64_t>(a + b, -LIMIT, LIMIT));
+}
+
+Rect Moved(const Rect& r, int32_t dx, int32_t dy) {
+  return {Add(r.left, dx), Add(r.top, dy), Add(r.right, dx), Add(r.bottom, dy)};
 }
 
 // The line from (x0, y0) to (x1, y1) in grid coordinates. Point i of the
@@ -238,7 +245,10 @@ void Draw_line(const Raster& r, int64_t x0, int64_t y0, int64_t x1, int64_t y1, 
   const int64_t n_hi = (x_major ? b.bottom : b.right) - 1 + pad;
   for (int64_t i = first; i <= last; ++i) {
     const int64_t major = m0 + m_sign * i;
-    const int64_t minor = n == 0 ? n0 : n0 + n_sign * Floor_div(2 * i * a_minor + n, 2 * n);
+    const int64_t minor =
+        n == 0 ? n0
+               : n0 + n_sign * static_cast<int64_t>((static_cast<__int128>(2) * i * a_minor + n) /
+                                                    (2 * n));
     if (minor < n_lo || minor > n_hi)
       continue;
     const auto x = static_cast<int32_t>(x_major ? major : minor);
@@ -581,7 +591,7 @@ bool Fill_rect(Dc* dc, const Rect& rect, const Brush* brush) {
   Raster r;
   if (!brush || !Make_raster(dc, &r))
     return false;
-  const Rect area{rect.left + r.ox, rect.top + r.oy, rect.right + r.ox, rect.bottom + r.oy};
+  const Rect area = Moved(rect, r.ox, r.oy);
   Fill(r, area, Pixel_of(brush->color));
   Changed(r, area);
   return true;
@@ -621,8 +631,8 @@ uint32_t Get_pixel(Dc* dc, int32_t x, int32_t y) {
   Raster r;
   if (!Make_raster(dc, &r))
     return 0;
-  x += r.ox;
-  y += r.oy;
+  x = Add(x, r.ox);
+  y = Add(y, r.oy);
   if (x < 0 || y < 0 || x >= r.width || y >= r.height)
     return 0;
   return *r.Px(x, y);
@@ -632,8 +642,9 @@ bool Set_pixel(Dc* dc, int32_t x, int32_t y, Color color) {
   Raster r;
   if (!Make_raster(dc, &r))
     return false;
-  Plot(r, x + r.ox, y + r.oy, Pixel_of(color));
-  Changed(r, {x + r.ox, y + r.oy, x + r.ox + 1, y + r.oy + 1});
+  const int32_t px = Add(x, r.ox), py = Add(y, r.oy);
+  Plot(r, px, py, Pixel_of(color));
+  Changed(r, {px, py, px + 1, py + 1});
   return true;
 }
 
@@ -646,7 +657,7 @@ bool Text_out(Dc* dc, int32_t x, int32_t y, std::string_view text) {
     return false;
   std::u32string cps;
   Decode_text(text, &cps);
-  const Rect cell = Draw_run(r, font, cps, x + r.ox, y + r.oy, dc->text_color,
+  const Rect cell = Draw_run(r, font, cps, Add(x, r.ox), Add(y, r.oy), dc->text_color,
                              dc->bk_mode == OPAQUE, dc->bk_color);
   Changed(r, {cell.left - font->metrics.max_char_width, cell.top,
               cell.right + font->metrics.max_char_width, cell.bottom});
@@ -688,7 +699,7 @@ int32_t Draw_text(Dc* dc, std::string_view text, Rect* rect, uint32_t flags) {
   Raster r;
   if (!Make_raster(dc, &r))
     return 0;
-  const Rect area{rect->left + r.ox, rect->top + r.oy, rect->right + r.ox, rect->bottom + r.oy};
+  const Rect area = Moved(*rect, r.ox, r.oy);
   if (!(flags & DT_NOCLIP))
     r.Clip_to(area);
   int32_t y = area.top;
@@ -745,13 +756,13 @@ bool Bit_blt(Dc* dst, int32_t x, int32_t y, int32_t width, int32_t height, Dc* s
     return true;
   // The source block, clipped to the source grid (a window source reads its whole
   // client area, hidden parts included).
-  Rect from{sx + s.ox, sy + s.oy, sx + s.ox + width, sy + s.oy + height};
+  Rect from{Add(sx, s.ox), Add(sy, s.oy), Add(Add(sx, s.ox), width), Add(Add(sy, s.oy), height)};
   from = window::Intersect(from, {0, 0, s.width, s.height});
   if (from.Empty())
     return true;
   // Destination offset: grid of d minus grid of s.
-  const int32_t shift_x = (x + d.ox) - (sx + s.ox);
-  const int32_t shift_y = (y + d.oy) - (sy + s.oy);
+  const int32_t shift_x = Add(x, d.ox) - Add(sx, s.ox);
+  const int32_t shift_y = Add(y, d.oy) - Add(sy, s.oy);
   const Rect to{from.left + shift_x, from.top + shift_y, from.right + shift_x,
                 from.bottom + shift_y};
   const bool same = d.row0 == s.row0;
@@ -797,7 +808,7 @@ bool Stretch_blt(Dc* dst, int32_t x, int32_t y, int32_t width, int32_t height, D
     Delete_object(copy);
     return ok;
   }
-  const Rect to{x + d.ox, y + d.oy, x + d.ox + width, y + d.oy + height};
+  const Rect to{Add(x, d.ox), Add(y, d.oy), Add(Add(x, d.ox), width), Add(Add(y, d.oy), height)};
   const int64_t src_x0 = static_cast<int64_t>(sx) + s.ox;
   const int64_t src_y0 = static_cast<int64_t>(sy) + s.oy;
   std::vector<int32_t> columns;
