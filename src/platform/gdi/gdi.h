@@ -121,7 +121,8 @@ class Font;  // opaque: a resolved face at a pixel size, with its glyph cache
 // metric-compatible serif, "MS Shell Dlg" to a sans; other names through
 // fontconfig. nullptr only when no usable font file exists at all.
 Font* Create_font(int32_t height, int32_t weight, std::string_view face);
-// Dialog fonts are given in points: pixels at 96 dots per inch, rounded.
+// Pixels of a size given in points, at 96 dots per inch, rounded: the em
+// height of a dialog font (pass it negated to Create_font).
 int32_t Points_to_cell_height(int32_t points);
 
 struct Text_metrics {
