@@ -30,7 +30,11 @@ TEST(App_options, choosing_another_skin_stores_it_and_says_when_it_applies) {
   auto journal = program.Journal();
   auto info = std::find_if(journal.begin(), journal.end(),
                            [](const auto& line) { return line.kind == "information"; });
-  ASSERT_NE(info, journal.end());
+  std::string all;
+  for (const auto& line : journal) {
+    all += line.kind + " | " + line.caption + " | " + line.text + "\n";
+  }
+  ASSERT_NE(info, journal.end()) << all;
   EXPECT_EQ(info->caption, "Importante information");
   EXPECT_EQ(info->text,
             "The skin change will be effective at\n\rthe next startup of the application.");
