@@ -299,6 +299,60 @@ TEST_F(Dialogs, Combo_keys_change_the_selection_and_notify) {
   EXPECT_EQ(Show(Build(100, 60, "Keys", {{Control_kind::COMBO_BOX, 5, 5, 80, 40, 300, ""}})), 101);
 }
 
+TEST_F(Dialogs, List_box_and_scroll_bar) {
+  const std::vector<Control_spec> specs = {
+      {Control_kind::LIST_BOX, 5, 5, 80, 60, 500, ""},
+      {Control_kind::SCROLL_BAR, 90, 5, 8, 60, 501, ""},
+  };
+  Rect list, bar;
+  uint32_t scroll_code = 99;
+  intptr_t selected = -2;
+  handler = [&](Window* w, uint32_t msg, uintptr_t p, intptr_t) -> intptr_t {
+    if (msg == messages::WM_INITDIALOG) {
+      for (const char* t : {"first", "second", "third"}) {
+        dialogs::Send_dlg_item_message(w, 500, dialogs::LB_ADDSTRING, 0,
+                                       reinterpret_cast<intptr_t>(t));
+      }
+      EXPECT_EQ(dialogs::Send_dlg_item_message(w, 500, dialogs::LB_GETCOUNT), 3);
+      EXPECT_EQ(dialogs::Send_dlg_item_message(w, 500, dialogs::LB_GETCURSEL), dialogs::LB_ERR);
+      char text[16] = {};
+      EXPECT_EQ(dialogs::Send_dlg_item_message(w, 500, dialogs::LB_GETTEXTLEN, 1), 6);
+      dialogs::Send_dlg_item_message(w, 500, dialogs::LB_GETTEXT, 1,
+                                     reinterpret_cast<intptr_t>(text));
+      EXPECT_STREQ(text, "second");
+      dialogs::Send_dlg_item_message(w, 501, dialogs::SBM_SETRANGE, 0, 10);
+      EXPECT_EQ(dialogs::Send_dlg_item_message(w, 501, dialogs::SBM_SETPOS, 40), 0);
+      EXPECT_EQ(dialogs::Send_dlg_item_message(w, 501, dialogs::SBM_GETPOS), 10);  // clamped
+      dialogs::Send_dlg_item_message(w, 501, dialogs::SBM_SETPOS, 0);
+      list = window::Get_window_rect(dialogs::Get_dlg_item(w, 500));
+      bar = window::Get_window_rect(dialogs::Get_dlg_item(w, 501));
+      // The third row, then the lower part of the scroll bar's track.
+      gdi::Font* font =
+          gdi::Create_font(-gdi::Points_to_cell_height(8), gdi::FW_NORMAL, "MS Shell Dlg");
+      const int32_t row = gdi::Font_metrics(font).height + 4;
+      gdi::Delete_object(font);
+      headless::Queue_answer("click " + std::to_string(list.left + 10) + " " +
+                             std::to_string(list.top + 1 + 2 * row + row / 2));
+      headless::Queue_answer("click " + std::to_string(bar.left + 3) + " " +
+                             std::to_string(bar.bottom - 3));
+      return 0;
+    }
+    if (msg == messages::WM_COMMAND && Id(p) == 500 && Code(p) == dialogs::LBN_SELCHANGE) {
+      selected = dialogs::Send_dlg_item_message(w, 500, dialogs::LB_GETCURSEL);
+      return 1;
+    }
+    if (msg == messages::WM_VSCROLL) {
+      scroll_code = static_cast<uint32_t>(p & 0xFFFF);
+      dialogs::End_dialog(w, 3);
+      return 1;
+    }
+    return 0;
+  };
+  EXPECT_EQ(Show(Build(110, 80, "Lists", specs)), 3);
+  EXPECT_EQ(selected, 2);
+  EXPECT_EQ(scroll_code, dialogs::SB_PAGEDOWN);
+}
+
 TEST_F(Dialogs, Disabled_controls_ignore_input_until_enabled) {
   const std::vector<Control_spec> specs = {
       {Control_kind::BUTTON, 5, 5, 40, 14, 7, "Off"},
