@@ -1,5 +1,6 @@
 #include "shell/user_interface.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "audio/data_pkg.h"
@@ -34,6 +35,10 @@ constexpr const char* MAIN_CLASS = "Vokar";
 constexpr const char* MAIN_TITLE = "Vokar - v1.6";
 // The window procedure's answer to WM_SIZE when the window is minimised.
 constexpr uintptr_t SIZE_MINIMIZED = 1;
+
+// The main window for other threads (the termination-signal watcher posts its
+// close request there); the UI thread's own copy is in the state.
+std::atomic<window::Window*> published_main{nullptr};
 
 // Counter rectangles inside COMPTEUR_ID's content.
 constexpr window::Rect STATE_RECT{4, 2, 80, 29};
@@ -140,6 +145,11 @@ intptr_t Handle(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
       // header here as on the Exit button.
       Stop_recording();
       Stop_appli();
+      published_main.store(nullptr, std::memory_order_release);
+      if (w == s.main_window) {
+        s.main_window = nullptr;
+        utils_pkg::Set_main_window(nullptr);
+      }
       window::Post_quit_message(0);
       return 0;
     case messages::WM_SIZE:
@@ -203,7 +213,7 @@ State& Get_state() {
 }  // namespace detail
 
 window::Window* Main_window() {
-  return Get_state().main_window;
+  return published_main.load(std::memory_order_acquire);
 }
 bool Is_frozen() {
   return Get_state().frozen;
@@ -235,6 +245,7 @@ void Init_UI() {
         "Error creating window Main, code=" + conversions::Image(system_pkg::Get_last_error()));
     throw Fatal_error("user_interface:810");
   }
+  published_main.store(s.main_window, std::memory_order_release);
   utils_pkg::Set_main_window(s.main_window);
   midi_pkg::Set_main_window(s.main_window);
   timer_pkg::Set_main_window(s.main_window);

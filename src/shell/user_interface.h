@@ -29,6 +29,7 @@ void Create_main_class();
 // skinned object, sets their start state and shows the window. Throws
 // Fatal_error "user_interface:810" when the window cannot be created.
 void Init_UI();
+// The main window; nullptr before Init_UI and once it is destroyed. Any thread.
 window::Window* Main_window();
 
 intptr_t Main_window_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q);
