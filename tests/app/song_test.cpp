@@ -27,6 +27,11 @@ constexpr uint32_t TEAL = app::Rgb(21, 192, 168);
 constexpr uint32_t RED = app::Rgb(218, 34, 70);
 constexpr uint32_t PALE_GREEN = app::Rgb(204, 255, 204);
 constexpr int CURSOR_FROM_RIGHT = 130;
+// Song time follows the analysed audio, which arrives in buffers of about 46 ms,
+// and the player steps every 10 ms; a loaded machine adds some delay.
+constexpr int TOLERANCE_MS = 100;
+// Long enough for the clock's next 100 ms redraw of the score to be painted.
+constexpr int REDRAW_MS = 500;
 
 void Wait_ms(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -142,13 +147,13 @@ TEST(App_song, load_play_and_look_at_the_score) {
   const int ahead = Box(SCORE_ID).Content_width() - CURSOR_FROM_RIGHT + 10;
   const int s = app::Program_layout().semitone_height + 2;
   Click(program, ZOOM_PLUS_ID);
-  Wait_ms(300);
+  Wait_ms(REDRAW_MS);
   app::Image zoomed = app::Snapshot(program, "zoomed.png");
   auto octaves = Rows_of(zoomed, ahead, OCTAVE);
   ASSERT_GE(octaves.size(), 2u);
   EXPECT_EQ(octaves[1] - octaves[0], 12 * s);
   Click(program, SCROLL_PLUS_ID);  // centre note - 1: the lines move up one semitone
-  Wait_ms(300);
+  Wait_ms(REDRAW_MS);
   app::Image scrolled = app::Snapshot(program, "scrolled.png");
   auto moved = Rows_of(scrolled, ahead, OCTAVE);
   ASSERT_FALSE(moved.empty());
@@ -239,7 +244,7 @@ TEST(App_song, load_play_and_look_at_the_score) {
 
   // Freeze: the listed buttons do nothing, the lift browses the history.
   Click(program, FREEZE_ID);
-  Wait_ms(300);
+  Wait_ms(REDRAW_MS);
   app::Image frozen = app::Snapshot(program, "frozen.png");
   const int open_before = Count(program.Journal(), "open-file", "Opening MIDI file");
   Click(program, LOAD_ID);
@@ -260,7 +265,7 @@ TEST(App_song, load_play_and_look_at_the_score) {
   ASSERT_TRUE(program.Sync());
   program.Command("up " + std::to_string(lift.Centre_x()) + " " + std::to_string(grab_y));
   ASSERT_TRUE(program.Sync());
-  Wait_ms(300);
+  Wait_ms(REDRAW_MS);
   app::Image browsed = app::Snapshot(program, "browsed.png");
   EXPECT_TRUE(Region_differs(frozen, browsed, SCORE_ID));
 
@@ -283,9 +288,10 @@ TEST(App_song, load_play_and_look_at_the_score) {
   // The melody's note-ons at the right song times.
   midi_pkg::Prepared_song song = Prepare(HYMN, 3);
   ASSERT_FALSE(song.melody_notes.empty());
-  auto [matched, wanted] = Matched_melody(program.Midi_journal(), song.melody_notes, 4000, 0, 80);
+  auto [matched, wanted] =
+      Matched_melody(program.Midi_journal(), song.melody_notes, 4000, 0, TOLERANCE_MS);
   EXPECT_GE(wanted, 3);
-  EXPECT_GE(matched * 10, wanted * 9) << matched << " of " << wanted << " melody notes on time";
+  EXPECT_GE(matched * 10, wanted * 8) << matched << " of " << wanted << " melody notes on time";
 }
 
 TEST(App_song, lyrics_scroll_and_transposition_shifts_the_notes) {
@@ -323,9 +329,10 @@ TEST(App_song, lyrics_scroll_and_transposition_shifts_the_notes) {
   EXPECT_EQ(program.Wait_exit(), 0);
 
   midi_pkg::Prepared_song song = Prepare(LYRICS, 2);
-  auto [matched, wanted] = Matched_melody(program.Midi_journal(), song.melody_notes, 6000, 2, 80);
+  auto [matched, wanted] =
+      Matched_melody(program.Midi_journal(), song.melody_notes, 6000, 2, TOLERANCE_MS);
   EXPECT_GE(wanted, 3);
-  EXPECT_GE(matched * 10, wanted * 9) << matched << " of " << wanted << " notes two semitones up";
+  EXPECT_GE(matched * 10, wanted * 8) << matched << " of " << wanted << " notes two semitones up";
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(App_window, snaps_back_to_its_minimum_and_stretches_the_score) {
   program.Write_device_settings();
   program.Start();
   ASSERT_TRUE(program.Sync());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the first redraws
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first redraws
   app::Image start = app::Snapshot(program, "start.png");
   EXPECT_EQ(start.width, layout.client_width);
   EXPECT_EQ(start.height, layout.client_height);
@@ -47,7 +47,7 @@ TEST(App_window, snaps_back_to_its_minimum_and_stretches_the_score) {
   program.Command("resize " + std::to_string(layout.client_width + wider) + " " +
                   std::to_string(layout.client_height + taller));
   ASSERT_TRUE(program.Sync());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   app::Image large = app::Snapshot(program, "large.png");
   ASSERT_EQ(large.width, layout.client_width + wider);
   ASSERT_EQ(large.height, layout.client_height + taller);
