@@ -10,24 +10,7 @@
 
 #include "audio/data_pkg.h"
 #include "display/affichage_pkg.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "testlib/counting_allocator.h"
 
 namespace {
 
@@ -51,9 +34,9 @@ const Melody_note COMING[] = {{10'100, 10'400, 62}, {10'500, 11'000, 64}};
 int32_t texts_set = 0;
 
 TEST(AffichageAllocation, NothingAllocatedPerRedrawOrPerBuffer) {
-  const long at_start = allocations.load();
+  const long at_start = testlib::Allocation_count();
   auto probe = std::make_unique<std::vector<int>>(100);
-  ASSERT_GE(allocations.load() - at_start, 2);  // the counter sees allocations
+  ASSERT_GE(testlib::Allocation_count() - at_start, 2);  // the counter sees allocations
 
   Create_palette();
   Init_display();
@@ -92,7 +75,7 @@ TEST(AffichageAllocation, NothingAllocatedPerRedrawOrPerBuffer) {
   // Warm-up: the spectrum's column table is sized by its first call.
   Draw_spectre(20);
 
-  const long before = allocations.load();
+  const long before = testlib::Allocation_count();
   for (int32_t i = 0; i < 10; ++i) {
     Draw_score(10'000 + i * 100);
     Redraw_score();
@@ -100,7 +83,7 @@ TEST(AffichageAllocation, NothingAllocatedPerRedrawOrPerBuffer) {
     Draw_spectre(i % 2 == 0 ? 20 : -1);
     Show_pitch(440.0f + static_cast<float>(i), i, 3);
   }
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(testlib::Allocation_count() - before, 0);
   EXPECT_EQ(texts_set, 30);
 }
 
