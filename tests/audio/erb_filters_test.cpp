@@ -74,9 +74,10 @@ TEST(ErbFilters, ResponsePeaksMatchTheBandPeakTable) {
           best = k;
         }
       }
-      // One grid step, plus the table's rounding to 0.1 Hz.
-      EXPECT_NEAR(best * step, Band_peak_frequency(fs, band), step + 0.05)
-          << "fs " << fs << " band " << band;
+      // The table gives grid frequencies rounded to 0.1 Hz: compare grid indices.
+      const auto table_index = std::lround(Band_peak_frequency(fs, band) / step);
+      EXPECT_LE(std::abs(best - table_index), 1)
+          << "fs " << fs << " band " << band << ": " << best * step << " Hz";
       // Normalised: unit gain at the centre frequency (to single precision of
       // the coefficients).
       EXPECT_NEAR(magnitude(Centre_frequency(fs, band)), 1.0, 1e-3) << fs << " " << band;
