@@ -50,6 +50,8 @@ class Capture : public ::testing::Test {
       ramp[i] = Ramp(i);
     }
     ASSERT_TRUE(melody::Write_wav((folder_ / "ramp.wav").string(), ramp, RATE));
+    ramp.resize(1500);  // shorter than two buffers: plays in a loop
+    ASSERT_TRUE(melody::Write_wav((folder_ / "short.wav").string(), ramp, RATE));
     ASSERT_TRUE(melody::Write_wav((folder_ / "tone.wav").string(),
                                   melody::Tone(RATE, 2.0, 440, 8000), RATE));
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -189,6 +191,35 @@ TEST_F(Capture, QueuedBuffersAreFilledInOrderAtTheRealTimeRate) {
   }
   EXPECT_EQ(wave_in::Close(h), 0u);
   EXPECT_FALSE(wave_in::Is_open(h));
+}
+
+TEST_F(Capture, FileMicrophoneLoops) {
+  Use_file("short.wav");
+  received.clear();
+  window::Window* probe = Probe_window();
+  wave_in::Handle h = 0;
+  ASSERT_EQ(wave_in::Open(&h, File_device(), Format_at(RATE), probe), 0u);
+  std::vector<std::vector<int16_t>> areas(3, std::vector<int16_t>(1024));
+  std::vector<wave_in::Header> headers(3);
+  for (size_t i = 0; i < headers.size(); ++i) {
+    headers[i].data = reinterpret_cast<char*>(areas[i].data());
+    headers[i].buffer_length = 2048;
+    ASSERT_EQ(wave_in::Prepare_header(h, &headers[i]), 0u);
+    ASSERT_EQ(wave_in::Add_buffer(h, &headers[i]), 0u);
+  }
+  ASSERT_EQ(wave_in::Start(h), 0u);
+  ASSERT_TRUE(Pump_until([] { return received.size() >= 3; }));
+  for (size_t b = 0; b < 3; ++b) {
+    for (size_t i = 0; i < 1024; ++i) {
+      ASSERT_EQ(received[b].samples[i], Ramp((b * 1024 + i) % 1500)) << b << " " << i;
+    }
+  }
+  wave_in::Reset(h);
+  for (auto& header : headers) {
+    wave_in::Unprepare_header(h, &header);
+  }
+  EXPECT_EQ(wave_in::Close(h), 0u);
+  Use_file("ramp.wav");
 }
 
 TEST_F(Capture, SamplesWithNoQueuedBufferAreDropped) {
