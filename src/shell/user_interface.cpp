@@ -33,7 +33,7 @@ using detail::Get_state;
 
 constexpr const char* MAIN_CLASS = "Vokar";
 constexpr const char* MAIN_TITLE = "Vokar - v1.6";
-// The window procedure's answer to WM_SIZE when the window is minimised.
+// The first parameter of WM_SIZE when the window was minimised.
 constexpr uintptr_t SIZE_MINIMIZED = 1;
 
 // The main window for other threads (the termination-signal watcher posts its
