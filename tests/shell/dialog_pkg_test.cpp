@@ -202,6 +202,20 @@ TEST_F(Dialog_run, options_ok_without_a_new_skin_applies_the_other_settings) {
   EXPECT_FALSE(dialog_pkg::Options());
 }
 
+TEST_F(Dialog_run, yes_to_change_instrument_opens_the_family_list_and_a_family_refills) {
+  midi_pkg::Set_change_instrument(false);
+  midi_pkg::Set_melody_instrument_number(0);
+  // Tab past OK, Cancel and the volume list to "Change instrument"; Down: Yes.
+  // The family list now takes the focus on Tab (it was disabled); Down: the
+  // second family, whose first instrument is selected; Enter: OK.
+  for (const char* key : {"key 9", "key 9", "key 9", "key 40", "key 9", "key 40", "key 13"}) {
+    headless::Queue_answer(key);
+  }
+  EXPECT_FALSE(dialog_pkg::Options());
+  EXPECT_TRUE(midi_pkg::Change_instrument());
+  EXPECT_EQ(midi_pkg::Melody_instrument(), 8);
+}
+
 TEST_F(Dialog_run, parameters_ok_takes_the_file_microphone_and_a_stored_rate) {
   common_types::Settings.Sampling_frequency = 22050;
   common_types::Settings.Wave_in_device = 0;
