@@ -46,10 +46,11 @@ TEST(AffichageSong, LyricsAndFileNameComeFromTheLoadedSong) {
 
   // The texts of the lyrics track, in order, as the panel should show them.
   std::vector<std::pair<int32_t, std::string>> expected;
+  const midifile_pkg::Song* song = midi_pkg::Current_song();
   for (const midifile_pkg::Event& ev :
-       midi_pkg::Current_song()->tracks[static_cast<size_t>(midi_pkg::Lyrics_track())].events) {
+       song->tracks[static_cast<size_t>(midi_pkg::Lyrics_track())].events) {
     if (ev.kind == midifile_pkg::META_TEXT || ev.kind == midifile_pkg::META_LYRICS) {
-      expected.emplace_back(ev.ms, ev.text);
+      expected.emplace_back(ev.ms, song->Text(ev));
     }
   }
   ASSERT_GT(expected.size(), 5u);
