@@ -26,9 +26,10 @@ function(vokar_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE VOKAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              VOKAR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # One label only: gtest_discover_tests would split a list into property names.
   set(labels unit)
   if(T_THREADED)
-    list(APPEND labels threaded)
+    set(labels threaded)
     set_property(GLOBAL APPEND PROPERTY VOKAR_THREADED_TESTS ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
