@@ -345,7 +345,11 @@ void Button_message(Ui_object* o, uint32_t msg, int32_t mx, int32_t my) {
   const bool inside = 0 <= mx && mx <= o->width && 0 <= my && my <= o->height;
   switch (msg) {
     case WM_MOUSEMOVE:
-      if (b.state == BUT_OFF) {
+      if (b.state == BUT_OFF && !inside) {
+        // A button keeps the capture after its click; the first move away must
+        // let it go, or the next click elsewhere would still come here.
+        Release_own_capture(o);
+      } else if (b.state == BUT_OFF) {
         window::Set_capture(o->window);
         b.state = BUT_ON;
         Draw_button(o);

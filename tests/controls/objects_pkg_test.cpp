@@ -278,6 +278,26 @@ TEST_F(Objects_test, press_elsewhere_then_release_over_a_button_is_one_click) {
   EXPECT_EQ(window::Get_capture(), nullptr);
 }
 
+TEST_F(Objects_test, after_a_click_one_move_to_another_button_lets_it_take_the_next_click) {
+  Ui_object* exit = objects_pkg::Create_button(SORTIE_ID, LARGE, "Exit", nullptr, 0, 0, 0);
+  Ui_object* help = objects_pkg::Create_button(AIDE_ID, LARGE, "Help", nullptr, 0, 0, 0);
+  Place(exit, 100, 200);
+  Place(help, 300, 200);
+  // A user's click, queued as one burst the way a quick hand gives it.
+  auto burst = [this](const Ui_object* o) {
+    for (uint32_t msg : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}) {
+      headless::Mouse(top, msg, o->x + 10, o->y + 10);
+    }
+    window::Pump_until_idle();
+  };
+  burst(exit);
+  burst(help);
+  auto clicks = Of(objects_pkg::UI_BUTTON_CLICKED);
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(clicks[0].p, SORTIE_ID);
+  EXPECT_EQ(clicks[1].p, AIDE_ID);
+}
+
 TEST_F(Objects_test, disabled_button_ignores_press_and_release_but_repaints_on_press) {
   Ui_object* button = objects_pkg::Create_button(PARAM_ID, LARGE, "Param.", nullptr, 0, 0, 0);
   Place(button, 300, 200);

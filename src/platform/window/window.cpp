@@ -38,12 +38,23 @@ constexpr uint32_t ERROR_CLASS_ALREADY_EXISTS = 1410;
 constexpr uint32_t ERROR_CANNOT_FIND_WND_CLASS = 1407;
 constexpr uint32_t ERROR_INVALID_WINDOW_HANDLE = 1400;
 
+struct Raw_input {
+  Window* top;  // mouse: the top level the coordinates refer to; keys: nullptr
+  uint32_t msg;
+  int32_t x, y;
+  uintptr_t keys;  // mouse key flags, or the key code
+};
+
+bool Resolve(const Raw_input& raw, Message& message);
+
 struct State {
   std::unique_ptr<Backend> backend;
   std::map<std::string, Proc> classes;
   std::vector<std::unique_ptr<Window>> windows;    // every live window, creation order
   std::vector<std::unique_ptr<Window>> graveyard;  // destroyed, freed between messages
-  std::deque<Message> input;                       // UI thread only
+  // Raw input, resolved to its target window when it is taken from the queue, so
+  // that a capture set or released by the input before it decides where it goes.
+  std::deque<Raw_input> input;  // UI thread only
   Window* capture = nullptr;
   Window* focus = nullptr;
   std::vector<Window*> modal;
@@ -174,10 +185,12 @@ Step Next(Message& message) {
   if (state.backend->Pump_events() && Pop_posted(message)) {
     return Step::MESSAGE;
   }
-  if (!state.input.empty()) {
-    message = state.input.front();
+  while (!state.input.empty()) {
+    Raw_input raw = state.input.front();
     state.input.pop_front();
-    return Step::MESSAGE;
+    if (Resolve(raw, message)) {
+      return Step::MESSAGE;
+    }
   }
   if (quit_pending.exchange(false)) {
     message = Message{nullptr, messages::WM_QUIT, static_cast<uintptr_t>(quit_code.load()), 0};
@@ -809,34 +822,38 @@ Window* Child_from_point(Window* w, int32_t x, int32_t y, int32_t* child_x, int3
   return w;
 }
 
-void Input_mouse(Window* top, uint32_t msg, int32_t x, int32_t y, uintptr_t keys) {
+namespace {
+
+bool Resolve_mouse(const Raw_input& raw, Message& message) {
+  Window* top = raw.top;
   if (!Is_window(top)) {
-    return;
+    return false;
   }
   Window* target = nullptr;
-  int32_t tx = x, ty = y;
+  int32_t tx = raw.x, ty = raw.y;
   if (state.capture) {
     target = state.capture;
     int32_t ox = 0, oy = 0;
     Origin_in_top(target, ox, oy);
     if (Top_of(target) != top) {
-      return;
+      return false;
     }
-    tx = x - ox;
-    ty = y - oy;
+    tx = raw.x - ox;
+    ty = raw.y - oy;
   } else {
     if (!Input_allowed(top)) {
-      return;
+      return false;
     }
-    target = Child_from_point(top, x, y, &tx, &ty);
+    target = Child_from_point(top, raw.x, raw.y, &tx, &ty);
     if (!target || !Really_enabled(target)) {
-      return;
+      return false;
     }
   }
-  state.input.push_back(Message{target, msg, keys, messages::Make_point(tx, ty)});
+  message = Message{target, raw.msg, raw.keys, messages::Make_point(tx, ty)};
+  return true;
 }
 
-void Input_key(uint32_t msg, uint32_t key) {
+bool Resolve_key(const Raw_input& raw, Message& message) {
   Window* target = state.focus;
   if (!target) {
     target = !state.modal.empty() ? state.modal.back() : nullptr;
@@ -849,9 +866,26 @@ void Input_key(uint32_t msg, uint32_t key) {
     }
   }
   if (!target || !Really_enabled(target) || !Input_allowed(target)) {
-    return;
+    return false;
   }
-  state.input.push_back(Message{target, msg, key, 0});
+  message = Message{target, raw.msg, raw.keys, 0};
+  return true;
+}
+
+bool Resolve(const Raw_input& raw, Message& message) {
+  return raw.top ? Resolve_mouse(raw, message) : Resolve_key(raw, message);
+}
+
+}  // namespace
+
+void Input_mouse(Window* top, uint32_t msg, int32_t x, int32_t y, uintptr_t keys) {
+  if (Is_window(top)) {
+    state.input.push_back(Raw_input{top, msg, x, y, keys});
+  }
+}
+
+void Input_key(uint32_t msg, uint32_t key) {
+  state.input.push_back(Raw_input{nullptr, msg, 0, 0, key});
 }
 
 void Input_close(Window* top) {
