@@ -28,6 +28,17 @@ namespace user_interface {
 
 namespace {
 
+// Display objects forward mouse positions in their window's coordinates, frame
+// included; the score's conversions work in the drawable area inside the frame.
+int32_t Content_x(common_types::Object_id id, intptr_t q) {
+  const objects_pkg::Ui_object* o = objects_pkg::Get_object(id);
+  return messages::Point_x(q) - (o ? o->frame_left : 0);
+}
+int32_t Content_y(common_types::Object_id id, intptr_t q) {
+  const objects_pkg::Ui_object* o = objects_pkg::Get_object(id);
+  return messages::Point_y(q) - (o ? o->frame_top : 0);
+}
+
 using namespace common_types;
 using detail::Get_state;
 
@@ -169,13 +180,13 @@ intptr_t Handle(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
       return 0;
     case messages::WM_LBUTTONDOWN:
       if (p == SCORE_ID) {
-        midi_pkg::Play_note(affichage_pkg::Note_at_y(messages::Point_y(q)));
+        midi_pkg::Play_note(affichage_pkg::Note_at_y(Content_y(SCORE_ID, q)));
         return 0;
       }
       return window::Default_proc(w, msg, p, q);
     case messages::WM_LBUTTONUP:
       if (p == MESURES_ID) {
-        detail::Measure_click(messages::Point_x(q));
+        detail::Measure_click(Content_x(MESURES_ID, q));
         return 0;
       }
       if (p == SCORE_ID) {

@@ -2,6 +2,7 @@
 // stretches the score when enlarged, and the counter shows the recording lamp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -55,6 +56,33 @@ TEST(App_window, snaps_back_to_its_minimum_and_stretches_the_score) {
   EXPECT_GT(Cursor_rows(large, cursor + wider), score.Content_height() / 2);
   program.Command("close");
   EXPECT_EQ(program.Wait_exit(), 0);
+}
+
+TEST(App_window, a_click_on_the_score_sounds_the_note_of_its_row) {
+  // Note 63 is drawn in the middle and 50 semitones fill the score's height; the
+  // rows within half a semitone of the middle still belong to 63, whatever frame
+  // the score has.
+  const auto& score = app::Program_layout()[SCORE_ID];
+  const int middle = score.Content_height() / 2;
+  const int half = (std::max(score.Content_height() / 50, 1) - 1) / 2;
+  for (int dy : {-half, 0, half}) {
+    app::Program program;
+    program.Write_device_settings();
+    program.Start();
+    ASSERT_TRUE(program.Sync());
+    program.Click(score.Content_x(50), score.Content_y(middle + dy));
+    ASSERT_TRUE(program.Sync());
+    program.Command("close");
+    EXPECT_EQ(program.Wait_exit(), 0);
+    std::vector<int> notes;
+    for (const auto& line : program.Midi_journal()) {
+      if ((line.status & 0xF0) == 0x90 && line.data2 > 0) {
+        notes.push_back(line.data1);
+      }
+    }
+    ASSERT_EQ(notes.size(), 1u) << dy;
+    EXPECT_EQ(notes[0], 63) << dy;
+  }
 }
 
 TEST(App_window, recording_lights_the_lamp_beside_the_play_state) {
