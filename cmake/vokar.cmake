@@ -25,7 +25,8 @@ function(vokar_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE VOKAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-                             VOKAR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+                             VOKAR_BINARY_DIR="${CMAKE_BINARY_DIR}"
+                             VOKAR_CORPUS_DIR="${VOKAR_CORPUS_DIR}")
   # One label only: gtest_discover_tests would split a list into property names.
   set(labels unit)
   if(T_THREADED)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 #include "app_harness.h"
@@ -16,7 +17,7 @@ namespace {
 
 using namespace common_types;
 
-const std::string CORPUS = std::string(VOKAR_SOURCE_DIR) + "/../shared/corpus/midi/";
+const std::string CORPUS = std::string(VOKAR_CORPUS_DIR) + "/";
 const std::string HYMN = CORPUS + "abc2midi-breton-hymn.kar";       // 4 one-voice tracks
 const std::string LYRICS = CORPUS + "abc2midi-new-york-girls.kar";  // one, with lyrics
 
@@ -137,6 +138,9 @@ void Load_hymn(app::Program& program) {
 }
 
 TEST(App_song, load_play_and_look_at_the_score) {
+  if (!std::filesystem::exists(HYMN)) {
+    GTEST_SKIP() << "no corpus at " << CORPUS;
+  }
   app::Program program;
   program.Write_device_settings();
   program.Start();
@@ -295,6 +299,9 @@ TEST(App_song, load_play_and_look_at_the_score) {
 }
 
 TEST(App_song, lyrics_scroll_and_transposition_shifts_the_notes) {
+  if (!std::filesystem::exists(HYMN)) {
+    GTEST_SKIP() << "no corpus at " << CORPUS;
+  }
   app::Program program;
   program.Write_device_settings();
   program.Start();

@@ -3,6 +3,7 @@
 // in for the lyrics panel.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,10 @@ TEST(AffichageSong, LyricsAndFileNameComeFromTheLoadedSong) {
   Use_song_model();
 
   common_types::Settings.No_midi_device = false;
-  const std::string path =
-      std::string(VOKAR_SOURCE_DIR) + "/../shared/corpus/midi/abc2midi-new-york-girls.kar";
+  const std::string path = std::string(VOKAR_CORPUS_DIR) + "/abc2midi-new-york-girls.kar";
+  if (!std::filesystem::exists(path)) {
+    GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+  }
   midi_pkg::Set_song_dialogs({[path] { return path; }, [](const midi_pkg::Song&) { return 1; }});
   ASSERT_TRUE(midi_pkg::Load_song());
   ASSERT_NE(midi_pkg::Lyrics_track(), midi_pkg::NONE);

@@ -18,7 +18,7 @@ namespace {
 
 using namespace midifile_pkg;
 
-const std::string CORPUS = VOKAR_SOURCE_DIR "/../shared/corpus/midi";
+const std::string CORPUS = VOKAR_CORPUS_DIR;
 
 // Files the other parser accepts and ours refuses, with the reason our rules give.
 // Each reason is checked against the dump: the file must contain that event.
