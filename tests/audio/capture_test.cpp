@@ -334,20 +334,26 @@ void Record_show(int16_t level, float frequency, int32_t note, int32_t octave, i
   }
 }
 
+// Settings for the file microphone (the last device) at RATE, and a data window
+// whose results are recorded in `shown`.
+void Use_file_microphone_and_data_window() {
+  Settings.Sampling_frequency = RATE;
+  Settings.Buffer_size = 2048;
+  Settings.Wave_in_device = wave_in::Get_num_devs() - 1;
+  Settings.Automatic_volume = false;
+  if (!window::Is_class_registered("VokarData")) {
+    process_pkg::Create_Data_Class();
+  }
+  process_pkg::Create_Data_Win(nullptr);
+  process_pkg::Set_show_result(Record_show);
+  process_pkg::Unfreeze_capture();
+}
+
 class Data_window : public Capture {
  protected:
   void SetUp() override {
     Capture::SetUp();
-    Settings.Sampling_frequency = RATE;
-    Settings.Buffer_size = 2048;
-    Settings.Wave_in_device = File_device();
-    Settings.Automatic_volume = false;
-    if (!window::Is_class_registered("VokarData")) {
-      process_pkg::Create_Data_Class();
-    }
-    process_pkg::Create_Data_Win(nullptr);
-    process_pkg::Set_show_result(Record_show);
-    process_pkg::Unfreeze_capture();
+    Use_file_microphone_and_data_window();
     pipeline_support::Start_analysis(RATE);
     shown.clear();
     ASSERT_EQ(wave_in::Open(&device_, File_device(), Format_at(RATE), process_pkg::Data_window()),
@@ -472,16 +478,7 @@ class Lecture : public Capture {
  protected:
   void SetUp() override {
     Capture::SetUp();
-    Settings.Sampling_frequency = RATE;
-    Settings.Buffer_size = 2048;
-    Settings.Wave_in_device = File_device();
-    Settings.Automatic_volume = false;
-    if (!window::Is_class_registered("VokarData")) {
-      process_pkg::Create_Data_Class();
-    }
-    process_pkg::Create_Data_Win(nullptr);
-    process_pkg::Set_show_result(Record_show);
-    process_pkg::Unfreeze_capture();
+    Use_file_microphone_and_data_window();
   }
   void TearDown() override {
     process_pkg::Set_show_result(nullptr);
