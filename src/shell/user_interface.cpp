@@ -256,6 +256,7 @@ void Init_UI() {
         "Error creating window Main, code=" + conversions::Image(system_pkg::Get_last_error()));
     throw Fatal_error("user_interface:810");
   }
+  window::Set_icon(s.main_window, detail::Data_file("vokar.ico"));
   published_main.store(s.main_window, std::memory_order_release);
   utils_pkg::Set_main_window(s.main_window);
   midi_pkg::Set_main_window(s.main_window);

@@ -26,25 +26,8 @@ using namespace common_types;
 
 constexpr const char* HELP_FILE = "help/index.htm";
 
-bool File_exists(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The help file of the current directory, else the installed one.
-std::string Help_path() {
-  if (File_exists(HELP_FILE)) {
-    return HELP_FILE;
-  }
-  std::string exedir = registre_pkg::Get_Exedir();
-  if (!exedir.empty() && exedir.back() != '/') {
-    exedir += '/';
-  }
-  return exedir + HELP_FILE;
-}
-
 void Start_aide() {
-  intptr_t result = system_pkg::Shell_open(Help_path());
+  intptr_t result = system_pkg::Shell_open(Data_file(HELP_FILE));
   if (result <= 32) {
     logfile::Log_line("Start_aide, ShellExecute=" +
                       conversions::Image(static_cast<int32_t>(result)));
@@ -131,6 +114,18 @@ void Octave(bool up) {
 }
 
 }  // namespace
+
+std::string Data_file(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    return name;
+  }
+  std::string exedir = registre_pkg::Get_Exedir();
+  if (!exedir.empty() && exedir.back() != '/') {
+    exedir += '/';
+  }
+  return exedir + name;
+}
 
 void Freeze() {
   auto& s = Get_state();

@@ -10,6 +10,9 @@
 
 namespace user_interface::detail {
 
+// A data file (help page, icon) of the current directory, else the installed one.
+std::string Data_file(const std::string& name);
+
 using common_types::Object_id;
 
 struct State {

@@ -7,6 +7,7 @@
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/window/headless.h"
+#include "testlib/temp_dir.h"
 
 namespace {
 
@@ -275,6 +276,47 @@ TEST_F(Window_test, control_commands_drive_input) {
   EXPECT_TRUE(headless::Run_command("close"));
   window::Pump_until_idle();
   EXPECT_FALSE(window::Is_window(top));
+}
+
+TEST(Icon, the_largest_png_picture_of_the_icon_file_is_read) {
+  window::Surface icon;
+  ASSERT_TRUE(window::Read_icon(std::string(VOKAR_SOURCE_DIR) + "/data/vokar.ico", icon));
+  EXPECT_EQ(icon.width, 256);
+  EXPECT_EQ(icon.height, 256);
+  int opaque = 0;
+  for (uint32_t pixel : icon.pixels) {
+    opaque += (pixel >> 24) == 0xFF;
+  }
+  EXPECT_GT(opaque, 256 * 256 / 4) << "the picture itself, not a transparent sheet";
+}
+
+TEST(Icon, damaged_or_foreign_files_leave_the_surface_alone) {
+  testlib::Temp_dir dir;
+  std::string real = testlib::Read_file(std::string(VOKAR_SOURCE_DIR) + "/data/vokar.ico");
+  std::string bmp_only = real.substr(0, 6 + 16);
+  bmp_only[4] = 1;  // one entry, pointing at bytes that are not a PNG
+  bmp_only += std::string(64, 'B');
+  bmp_only[6 + 12] = static_cast<char>(6 + 16);
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"truncated directory", real.substr(0, 10)},
+      {"largest picture damaged", real.substr(0, real.size() - 600) + std::string(600, 'x')},
+      {"not an icon", "GIF89a............"},
+      {"no PNG picture", bmp_only},
+  };
+  for (const auto& [name, bytes] : cases) {
+    testlib::Write_file("x.ico", bytes);
+    window::Surface icon;
+    icon.Resize(3, 3, 0x12345678);
+    EXPECT_FALSE(window::Read_icon("x.ico", icon)) << name;
+    EXPECT_EQ(icon.width, 3) << name;
+  }
+  window::Surface icon;
+  EXPECT_FALSE(window::Read_icon("missing.ico", icon));
+  // A largest picture that lies past the end of a cut file is passed over.
+  testlib::Write_file("cut.ico", real.substr(0, real.size() - 500));
+  ASSERT_TRUE(window::Read_icon("cut.ico", icon));
+  EXPECT_EQ(icon.width, 48);
 }
 
 }  // namespace

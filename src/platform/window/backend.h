@@ -26,6 +26,8 @@ class Backend {
   virtual void Top_moved(Window* top) = 0;  // outer rect or client size changed
   virtual void Top_shown(Window* top, bool visible) = 0;
   virtual void Top_title(Window* top) = 0;
+  // The window manager's icon for a top-level window (no-op where there is none).
+  virtual void Top_icon(Window*, const Surface&) {}
   // Part of the top-level surface changed (surface coordinates).
   virtual void Present(Window* top, const Rect& rect) = 0;
   // Frame around a top-level window with these styles.

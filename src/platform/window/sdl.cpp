@@ -219,6 +219,20 @@ class Sdl_backend : public Backend {
       SDL_SetWindowTitle(t->sdl, To_utf8(Get_window_text(top)).c_str());
   }
 
+  void Top_icon(Window* top, const Surface& icon) override {
+    Top* t = Find(top);
+    if (!t) {
+      return;
+    }
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(icon.pixels.data()), icon.width, icon.height, 32, icon.width * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (picture) {
+      SDL_SetWindowIcon(t->sdl, picture);
+      SDL_FreeSurface(picture);
+    }
+  }
+
   void Present(Window* top, const Rect& rect) override {
     Top* t = Find(top);
     if (!t || rect.Empty())

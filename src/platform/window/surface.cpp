@@ -3,6 +3,9 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace window {
@@ -39,6 +42,66 @@ bool Write_png(const Surface& surface, const std::string& path) {
   }
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0 && ok;
+}
+
+namespace {
+
+uint32_t Le(const std::vector<uint8_t>& b, size_t at, size_t bytes) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < bytes; ++i) {
+    value |= static_cast<uint32_t>(b[at + i]) << (8 * i);
+  }
+  return value;
+}
+
+}  // namespace
+
+bool Read_icon(const std::string& path, Surface& surface) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  // Directory: reserved 0, type 1, count; then 16-byte entries whose width byte
+  // 0 means 256, with the picture's size and offset.
+  if (bytes.size() < 6 || Le(bytes, 0, 2) != 0 || Le(bytes, 2, 2) != 1) {
+    return false;
+  }
+  const size_t count = Le(bytes, 4, 2);
+  size_t best_size = 0, best_offset = 0;
+  uint32_t best_width = 0;
+  for (size_t i = 0; i < count && 6 + 16 * (i + 1) <= bytes.size(); ++i) {
+    const size_t entry = 6 + 16 * i;
+    const uint32_t width = bytes[entry] == 0 ? 256 : bytes[entry];
+    const size_t size = Le(bytes, entry + 8, 4), offset = Le(bytes, entry + 12, 4);
+    static const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const bool inside = offset <= bytes.size() && size <= bytes.size() - offset && size >= 8;
+    if (inside && std::memcmp(&bytes[offset], PNG_SIGNATURE, 8) == 0 && width > best_width) {
+      best_width = width;
+      best_size = size;
+      best_offset = offset;
+    }
+  }
+  if (best_width == 0) {
+    return false;
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, &bytes[best_offset], best_size)) {
+    return false;
+  }
+  // BGRA bytes are the surface's 0xAARRGGBB pixels on a little-endian machine.
+  image.format = PNG_FORMAT_BGRA;
+  if (image.width > 1024 || image.height > 1024) {  // no icon is that large
+    png_image_free(&image);
+    return false;
+  }
+  Surface picture;
+  picture.Resize(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height), 0);
+  if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  surface = std::move(picture);
+  return true;
 }
 
 }  // namespace window

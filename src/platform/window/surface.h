@@ -26,4 +26,9 @@ struct Surface {
 // Writes the surface as an 8-bit RGB PNG. False when the file cannot be written.
 bool Write_png(const Surface& surface, const std::string& path);
 
+// Reads the largest picture of an icon file (.ico whose pictures are PNG images)
+// into surface. False, leaving surface unchanged, when the file is missing or
+// damaged or holds no PNG picture.
+bool Read_icon(const std::string& path, Surface& surface);
+
 }  // namespace window

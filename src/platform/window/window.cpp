@@ -589,6 +589,15 @@ void Set_window_text(Window* w, const std::string& text) {
   }
 }
 
+bool Set_icon(Window* w, const std::string& ico_path) {
+  Surface icon;
+  if (!Is_window(w) || !Is_top(w) || !Read_icon(ico_path, icon)) {
+    return false;
+  }
+  state.backend->Top_icon(w, icon);
+  return true;
+}
+
 std::string Get_window_text(Window* w) {
   return Is_window(w) ? w->title : std::string();
 }

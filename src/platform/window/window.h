@@ -125,6 +125,9 @@ bool Is_window_enabled(Window* window);
 Window* Get_parent(Window* window);
 Window* Get_top_level(Window* window);
 void Set_window_text(Window* window, const std::string& text);
+// Gives a top-level window the largest picture of an icon file. False when the
+// file cannot be read (the window keeps the desktop's default icon).
+bool Set_icon(Window* top, const std::string& ico_path);
 std::string Get_window_text(Window* window);
 void Set_user_data(Window* window, intptr_t data);
 intptr_t Get_user_data(Window* window);
