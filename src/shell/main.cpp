@@ -73,15 +73,21 @@ void Load_skin() {
 
 // A stored configuration that still matches the devices present is used as it
 // is; otherwise the user chooses in the parameters dialog, and that is stored.
-void Configure_devices() {
+// False when the program was told to end while the dialog was up (the main
+// window is gone): nothing more may be started or stored.
+bool Configure_devices() {
   if (registre_pkg::Read_config() && win_audio::Check_config()) {
     Trace_init("Read+Check_Config: OK");
-    return;
+    return true;
   }
   dialog_pkg::Select_all();
+  if (!user_interface::Main_window()) {
+    return false;
+  }
   Trace_init("Dialog_select: OK");
   registre_pkg::Store_config();
   Trace_init("Store_config: OK");
+  return true;
 }
 
 void Start_up() {
@@ -98,7 +104,9 @@ void Start_up() {
   user_interface::Create_main_class();
   user_interface::Init_UI();
   Trace_init("Init_UI: OK");
-  Configure_devices();
+  if (!Configure_devices()) {
+    return;  // the loop below takes the pending quit and the program ends
+  }
   if (common_types::Settings.No_midi_device) {
     logfile::Log_line("No MIDI device, invalidating player");
     objects_pkg::Disable(common_types::LOAD_ID);

@@ -50,6 +50,9 @@ void Parameters() {
   Stop_recording();
   Stop_appli();
   dialog_pkg::Select_all();
+  if (!Get_state().main_window) {
+    return;  // closed while the dialog was up: the program is ending
+  }
   registre_pkg::Store_config();
   Start_appli();
   if (!Get_state().frozen) {

@@ -1,9 +1,12 @@
 // The device configuration at start: asked once through the parameters dialog
 // and stored, then read back; and a program with no MIDI output.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app_harness.h"
 #include "app_layout.h"
@@ -54,6 +57,44 @@ TEST(App_devices, the_first_start_asks_and_stores_the_second_start_reads_them) {
   auto lines = app::Log_texts(program.Log());
   EXPECT_TRUE(Contains(lines, "Read+Check_Config: OK"));
   EXPECT_FALSE(Contains(lines, "Dialog_select: OK"));
+}
+
+// Waits until the parameters dialog has been shown `times` times.
+bool Dialog_shown(const app::Program& program, int times) {
+  for (int i = 0; i < 2000; ++i) {
+    if (Count_kind(program.Journal(), "dialog", "Parameters selection") == times) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(App_devices, told_to_end_during_the_parameters_dialog_it_starts_nothing_more) {
+  for (bool first_start : {true, false}) {
+    app::Program program;
+    program.Write_debug("init\n");
+    if (!first_start) {
+      program.Write_device_settings();
+    }
+    program.Start();
+    if (!first_start) {
+      ASSERT_TRUE(program.Sync());
+      const auto& param = app::Program_layout()[PARAM_ID];
+      program.Click(param.Centre_x(), param.Centre_y());
+    }
+    ASSERT_TRUE(Dialog_shown(program, 1)) << first_start;
+    const std::string settings_before = testlib::Read_file(program.Config_dir() + "/settings");
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait_exit(), 0) << first_start;
+    auto lines = app::Log_texts(program.Log());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Log closed at ", 0), 0u) << first_start;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("Start_appli: OK")),
+              first_start ? 0 : 1);
+    EXPECT_EQ(testlib::Read_file(program.Config_dir() + "/settings"), settings_before)
+        << "nothing stored";
+  }
 }
 
 TEST(App_devices, a_stored_device_that_is_gone_brings_the_dialog_back) {
