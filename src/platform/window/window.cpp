@@ -248,10 +248,15 @@ bool Init(Backend_kind kind, std::string* error) {
   if (state.backend) {
     return true;
   }
-  state.backend =
+  std::unique_ptr<Backend> backend =
       kind == Backend_kind::HEADLESS ? Make_headless_backend() : Make_sdl_backend(error);
+  const bool made = backend != nullptr;
+  {
+    std::lock_guard lock(post_mutex);  // posting threads may already run
+    state.backend = std::move(backend);
+  }
   quit_pending = false;
-  return state.backend != nullptr;
+  return made;
 }
 
 void Shutdown() {
@@ -276,7 +281,14 @@ void Shutdown() {
     std::lock_guard lock(post_mutex);
     posted.clear();
   }
-  state.backend.reset();
+  // Other threads may still post (a late signal): they reach the backend only
+  // under post_mutex, so it is taken away under that lock and destroyed after.
+  std::unique_ptr<Backend> backend;
+  {
+    std::lock_guard lock(post_mutex);
+    backend = std::move(state.backend);
+  }
+  backend.reset();
   quit_pending = false;
 }
 
@@ -432,9 +444,10 @@ bool Post_message(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
       return false;
     }
     posted.push_back(Message{w, msg, p, q});
-  }
-  if (Backend* b = state.backend.get()) {
-    b->Wake();
+    // Under the lock: Shutdown takes the backend away under the same lock.
+    if (Backend* b = state.backend.get()) {
+      b->Wake();
+    }
   }
   return true;
 }
@@ -442,6 +455,7 @@ bool Post_message(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
 void Post_quit_message(int32_t exit_code) {
   quit_code = exit_code;
   quit_pending = true;
+  std::lock_guard lock(post_mutex);
   if (Backend* b = state.backend.get()) {
     b->Wake();
   }
