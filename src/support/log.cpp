@@ -1,11 +1,12 @@
 #include "support/log.h"
 
-#include <array>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/system/mm_result.h"
 #include "platform/window/messages.h"
 #include "support/byte_io.h"
 #include "support/conversions.h"
@@ -25,23 +26,6 @@ void Write(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), log_file);
   }
 }
-
-constexpr std::array<std::string_view, 14> MMSYSERR_NAMES = {
-    "",
-    "MMSYSERR_ERROR",
-    "MMSYSERR_BADDEVICEID",
-    "MMSYSERR_NOTENABLED",
-    "MMSYSERR_ALLOCATED",
-    "MMSYSERR_INVALHANDLE",
-    "MMSYSERR_NODRIVER",
-    "MMSYSERR_NOMEM",
-    "MMSYSERR_NOTSUPPORTED",
-    "MMSYSERR_BADERRNUM",
-    "MMSYSERR_INVALFLAG",
-    "MMSYSERR_INVALPARAM",
-    "MMSYSERR_HANDLEBUSY",
-    "MMSYSERR_INVALIDALIAS",
-};
 
 // Writes n right-aligned into width characters of the template's zeros.
 void Put_field(std::string& stamp, size_t first, size_t width, int32_t n) {
@@ -82,8 +66,11 @@ std::string Seconds_image(double x) {
 }
 
 std::string Mmsyserr_name(uint32_t code) {
-  if (code < MMSYSERR_NAMES.size()) {
-    return std::string(MMSYSERR_NAMES[code]);
+  if (code == 0) {
+    return "";
+  }
+  if (code < std::size(mm_result::MMSYSERR_NAMES)) {
+    return std::string(mm_result::MMSYSERR_NAMES[code]);
   }
   return "MMSYSERR_???" + conversions::Image(code);
 }

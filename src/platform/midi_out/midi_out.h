@@ -16,16 +16,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system/mm_result.h"
+
 namespace midi_out {
 
-inline constexpr uint32_t MMSYSERR_NOERROR = 0;
-inline constexpr uint32_t MMSYSERR_ERROR = 1;
-inline constexpr uint32_t MMSYSERR_BADDEVICEID = 2;
-inline constexpr uint32_t MMSYSERR_ALLOCATED = 4;
-inline constexpr uint32_t MMSYSERR_INVALHANDLE = 5;
-inline constexpr uint32_t MMSYSERR_NODRIVER = 6;
-inline constexpr uint32_t MMSYSERR_NOMEM = 7;
-inline constexpr uint32_t MMSYSERR_INVALPARAM = 11;
+// Multimedia result codes (0 = success) from mm_result.
+using namespace mm_result;
 
 // Device names fit the 32-byte name field of the capability record.
 inline constexpr size_t NAME_CAPACITY = 32;

@@ -14,18 +14,16 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system/mm_result.h"
+
 namespace window {
 struct Window;
 }
 
 namespace mixer {
 
-inline constexpr uint32_t MMSYSERR_NOERROR = 0;
-inline constexpr uint32_t MMSYSERR_ERROR = 1;
-inline constexpr uint32_t MMSYSERR_BADDEVICEID = 2;
-inline constexpr uint32_t MMSYSERR_INVALHANDLE = 5;
-inline constexpr uint32_t MIXERR_INVALLINE = 1024;
-inline constexpr uint32_t MIXERR_INVALCONTROL = 1025;
+// Multimedia result codes (0 = success) from mm_result.
+using namespace mm_result;
 
 using Handle = uint32_t;  // 0 is never valid
 

@@ -22,25 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/mm_result.h"
+
 namespace window {
 struct Window;
 }
 
 namespace wave_in {
 
-// Multimedia result codes (0 = success).
-inline constexpr uint32_t MMSYSERR_NOERROR = 0;
-inline constexpr uint32_t MMSYSERR_ERROR = 1;
-inline constexpr uint32_t MMSYSERR_BADDEVICEID = 2;
-inline constexpr uint32_t MMSYSERR_ALLOCATED = 4;
-inline constexpr uint32_t MMSYSERR_INVALHANDLE = 5;
-inline constexpr uint32_t MMSYSERR_NODRIVER = 6;
-inline constexpr uint32_t MMSYSERR_NOMEM = 7;
-inline constexpr uint32_t MMSYSERR_INVALFLAG = 10;
-inline constexpr uint32_t MMSYSERR_INVALPARAM = 11;
-inline constexpr uint32_t WAVERR_BADFORMAT = 32;
-inline constexpr uint32_t WAVERR_STILLPLAYING = 33;
-inline constexpr uint32_t WAVERR_UNPREPARED = 34;
+// Multimedia result codes (0 = success) from mm_result.
+using namespace mm_result;
 
 // The text for a result code (at most 128 characters).
 std::string Error_text(uint32_t result);
