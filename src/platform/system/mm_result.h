@@ -8,13 +8,23 @@
 
 namespace mm_result {
 
-#define VOKAR_MMSYSERR_CODES(X)                                                          \
-  X(MMSYSERR_NOERROR, 0)                                                                 \
-  X(MMSYSERR_ERROR, 1)                                                                   \
-  X(MMSYSERR_BADDEVICEID, 2) X(MMSYSERR_NOTENABLED, 3) X(MMSYSERR_ALLOCATED, 4)          \
-      X(MMSYSERR_INVALHANDLE, 5) X(MMSYSERR_NODRIVER, 6) X(MMSYSERR_NOMEM, 7)            \
-          X(MMSYSERR_NOTSUPPORTED, 8) X(MMSYSERR_BADERRNUM, 9) X(MMSYSERR_INVALFLAG, 10) \
-              X(MMSYSERR_INVALPARAM, 11) X(MMSYSERR_HANDLEBUSY, 12) X(MMSYSERR_INVALIDALIAS, 13)
+// clang-format off
+#define VOKAR_MMSYSERR_CODES(X) \
+  X(MMSYSERR_NOERROR, 0) \
+  X(MMSYSERR_ERROR, 1) \
+  X(MMSYSERR_BADDEVICEID, 2) \
+  X(MMSYSERR_NOTENABLED, 3) \
+  X(MMSYSERR_ALLOCATED, 4) \
+  X(MMSYSERR_INVALHANDLE, 5) \
+  X(MMSYSERR_NODRIVER, 6) \
+  X(MMSYSERR_NOMEM, 7) \
+  X(MMSYSERR_NOTSUPPORTED, 8) \
+  X(MMSYSERR_BADERRNUM, 9) \
+  X(MMSYSERR_INVALFLAG, 10) \
+  X(MMSYSERR_INVALPARAM, 11) \
+  X(MMSYSERR_HANDLEBUSY, 12) \
+  X(MMSYSERR_INVALIDALIAS, 13)
+// clang-format on
 
 #define VOKAR_DECLARE_RESULT(name, value) inline constexpr uint32_t name = value;
 VOKAR_MMSYSERR_CODES(VOKAR_DECLARE_RESULT)
