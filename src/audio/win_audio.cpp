@@ -41,7 +41,7 @@ void Install_error_texts() {
 
 void Start_lecture() {
   Install_error_texts();
-  try {
+  utils_pkg::Fatal_guard([] {
     Stop_lecture();
     const int32_t n = Settings.Buffer_size;
     wave_in::Format format;
@@ -63,11 +63,8 @@ void Start_lecture() {
       Check_mm_result(wave_in::Add_buffer(device, &h), "Win_Audio.Start_lecture: waveInAddBuffer");
     }
     Check_mm_result(wave_in::Start(device), "Win_Audio.Start_lecture: waveInStart");
-  } catch (const std::exception& error) {
-    utils_pkg::Fatal_stop(named_error::Describe(error));
-  } catch (...) {
-    utils_pkg::Fatal_stop(named_error::Describe_unknown());
-  }
+    return intptr_t{0};
+  });
 }
 
 void Stop_lecture() {

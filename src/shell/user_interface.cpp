@@ -290,15 +290,7 @@ void Init_UI() {
 }
 
 intptr_t Main_window_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
-  try {
-    return Handle(w, msg, p, q);
-  } catch (const std::exception& error) {
-    utils_pkg::Fatal_stop(named_error::Describe(error));
-    return 1;
-  } catch (...) {
-    utils_pkg::Fatal_stop(named_error::Describe_unknown());
-    return 1;
-  }
+  return utils_pkg::Fatal_guard([&] { return Handle(w, msg, p, q); });
 }
 
 void Draw_version(gdi::Dc* dc) {

@@ -8,6 +8,7 @@
 
 #include "platform/window/window.h"
 #include "shell/common_types.h"
+#include "support/named_error.h"
 
 namespace utils_pkg {
 
@@ -39,5 +40,19 @@ void Set_mm_error_text(Error_text_fn fn);
 // The catching places' fatal path: log the description, close the log, show the
 // "Fatal error !" box, post the quit message.
 void Fatal_stop(const std::string& description);
+
+// A catching place that ends the program: runs body and gives its result; any
+// error that escapes takes the fatal path and the answer is 1.
+template <class Body>
+intptr_t Fatal_guard(Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    Fatal_stop(named_error::Describe(error));
+  } catch (...) {
+    Fatal_stop(named_error::Describe_unknown());
+  }
+  return 1;
+}
 
 }  // namespace utils_pkg

@@ -41,20 +41,6 @@ int32_t skin_count = 0;
 int32_t skin_index_at_open = 1;
 std::string chosen_skin;
 
-// The catching place of the dialog procedures: the program cannot go on.
-template <class Body>
-intptr_t Guarded(Body&& body) {
-  try {
-    return body();
-  } catch (const std::exception& error) {
-    utils_pkg::Fatal_stop(named_error::Describe(error));
-    return 1;
-  } catch (...) {
-    utils_pkg::Fatal_stop(named_error::Describe_unknown());
-    return 1;
-  }
-}
-
 void Combo_add(window::Window* dialog, int32_t id, const std::string& text) {
   Send_dlg_item_message(dialog, id, dialogs::CB_ADDSTRING, 0,
                         reinterpret_cast<intptr_t>(text.c_str()));
@@ -98,7 +84,7 @@ intptr_t Show(const template_pkg::Template_ptr& dialog, dialogs::Dialog_proc pro
 // ---- Melody track ---------------------------------------------------------------
 
 intptr_t Track_proc(window::Window* dialog, uint32_t msg, uintptr_t p, intptr_t) {
-  return Guarded([&]() -> intptr_t {
+  return utils_pkg::Fatal_guard([&]() -> intptr_t {
     if (msg == messages::WM_INITDIALOG) {
       Centre_dialog(dialog);
       return 0;
@@ -207,7 +193,7 @@ bool Accept_parameters(window::Window* dialog) {
 }
 
 intptr_t Dialog_proc_all(window::Window* dialog, uint32_t msg, uintptr_t p, intptr_t) {
-  return Guarded([&]() -> intptr_t {
+  return utils_pkg::Fatal_guard([&]() -> intptr_t {
     if (msg == messages::WM_INITDIALOG) {
       Init_parameters(dialog);
       return 1;
@@ -292,7 +278,7 @@ void Accept_options(window::Window* dialog) {
 }
 
 intptr_t Options_proc(window::Window* dialog, uint32_t msg, uintptr_t p, intptr_t) {
-  return Guarded([&]() -> intptr_t {
+  return utils_pkg::Fatal_guard([&]() -> intptr_t {
     if (msg == messages::WM_INITDIALOG) {
       Init_options(dialog);
       return 1;

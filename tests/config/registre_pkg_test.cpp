@@ -16,6 +16,7 @@
 #include "shell/common_types.h"
 #include "support/debug_pkg.h"
 #include "support/log.h"
+#include "testlib/temp_dir.h"
 
 extern char** environ;
 
@@ -26,17 +27,8 @@ using common_types::Settings;
 
 const std::string SEPARATOR(43, '-');
 
-std::string Read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void Write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testlib::Read_file;
+using testlib::Write_file;
 
 // The log's lines written without a time stamp, in order. Time-stamped lines, the
 // second half of a Windows error (after its LF CR break) and the log's own
