@@ -33,6 +33,14 @@ std::string Mm_error_text(uint32_t result) {
   return wave_in::Error_text(result);
 }
 
+// Mono 16-bit at the chosen rate.
+wave_in::Format Capture_format() {
+  wave_in::Format format;
+  format.samples_per_sec = static_cast<uint32_t>(Settings.Sampling_frequency);
+  format.avg_bytes_per_sec = 2 * format.samples_per_sec;
+  return format;
+}
+
 }  // namespace
 
 void Install_error_texts() {
@@ -44,12 +52,9 @@ void Start_lecture() {
   utils_pkg::Fatal_guard([] {
     Stop_lecture();
     const int32_t n = Settings.Buffer_size;
-    wave_in::Format format;
-    format.samples_per_sec = static_cast<uint32_t>(Settings.Sampling_frequency);
-    format.avg_bytes_per_sec = 2 * format.samples_per_sec;
-    Check_mm_result(
-        wave_in::Open(&device, Settings.Wave_in_device, format, process_pkg::Data_window()),
-        "Win_Audio.Start_lecture: waveInOpen");
+    Check_mm_result(wave_in::Open(&device, Settings.Wave_in_device, Capture_format(),
+                                  process_pkg::Data_window()),
+                    "Win_Audio.Start_lecture: waveInOpen");
     for (int32_t i = 0; i < BUFFER_COUNT; ++i) {
       wave_in::Header& h = headers[static_cast<size_t>(i)];
       std::vector<int16_t>& area = sample_areas[static_cast<size_t>(i)];
@@ -65,6 +70,18 @@ void Start_lecture() {
     Check_mm_result(wave_in::Start(device), "Win_Audio.Start_lecture: waveInStart");
     return intptr_t{0};
   });
+}
+
+bool Microphone_opens(std::string* reason) {
+  wave_in::Handle probe = 0;
+  const uint32_t result =
+      wave_in::Open(&probe, Settings.Wave_in_device, Capture_format(), process_pkg::Data_window());
+  if (result != wave_in::MMSYSERR_NOERROR) {
+    *reason = wave_in::Error_text(result);
+    return false;
+  }
+  wave_in::Close(probe);
+  return true;
 }
 
 void Stop_lecture() {

@@ -45,6 +45,12 @@ void Set_Micro_Volume(uint16_t value);
 // box, true, No_midi_device unchanged.
 bool Check_config();
 
+// Whether Settings.Wave_in_device opens at Settings.Sampling_frequency: it is
+// opened and closed at once. When not, *reason gets the wave-input error text.
+// A listed device may still refuse (busy, no server behind it, a file that
+// cannot be read).
+bool Microphone_opens(std::string* reason);
+
 // Makes Check_mm_result show the wave-input error texts (done by Start_lecture,
 // Open_Mixer and Check_config).
 void Install_error_texts();

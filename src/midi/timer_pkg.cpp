@@ -36,7 +36,7 @@ std::function<void()> step;
 intptr_t Failure_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
   if (msg == WM_SHOW_FATAL) {
     utils_pkg::Message_box(intl_en::CAPTION_ERROR, intl_en::FATAL_TEXT);
-    window::Post_quit_message(0);
+    window::Post_quit_message(utils_pkg::FATAL_EXIT_STATUS);
     return 0;
   }
   return window::Default_proc(w, msg, p, q);
@@ -63,13 +63,15 @@ void Fail(const std::string& description) {
   logfile::Log_line(description);
   logfile::Close_log();
   if (!window::Post_message(failure_window, WM_SHOW_FATAL, 0, 0)) {
-    window::Post_quit_message(0);
+    window::Post_quit_message(utils_pkg::FATAL_EXIT_STATUS);
   }
 }
 
-// The platform timer: one periodic timer at a time.
+// The platform timer: one periodic timer at a time. Never destroyed: its
+// destructor joins the timer thread, and an exit from another thread (while
+// the timer thread waits for a lock that thread holds) would never end.
 mm_timer::Timer& Platform_timer() {
-  static mm_timer::Timer timer;
+  static mm_timer::Timer& timer = *new mm_timer::Timer;
   return timer;
 }
 

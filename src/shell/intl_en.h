@@ -39,5 +39,8 @@ inline constexpr const char* NO_MIDI_DEVICE = "No MIDI device could be found on 
 inline constexpr const char* HELP_FAILED = "It was not possible to open the help file.";
 inline constexpr const char* WEB_FAILED = "It was not possible to start you web browser.";
 inline constexpr const char* CAPTION_INFORMATION = "Importante information";
+inline constexpr const char* MICROPHONE_FAILED = "The chosen microphone could not be opened:";
+inline constexpr const char* CHOOSE_ANOTHER_MICROPHONE =
+    "Please choose another microphone or sampling frequency.";
 
 }  // namespace intl_en

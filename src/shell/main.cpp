@@ -75,13 +75,22 @@ void Load_skin() {
 // is; otherwise the user chooses in the parameters dialog, and that is stored.
 // False when the program was told to end while the dialog was up (the main
 // window is gone): nothing more may be started or stored.
+// A stored microphone that no longer opens brings the dialog back too, with the
+// reason: a choice that fails must never lock the user out.
 bool Configure_devices() {
   if (registre_pkg::Read_config() && win_audio::Check_config()) {
     Trace_init("Read+Check_Config: OK");
+    bool asked = false;
+    if (!user_interface::Ensure_microphone_opens(&asked)) {
+      return false;
+    }
+    if (asked) {
+      registre_pkg::Store_config();
+    }
     return true;
   }
   dialog_pkg::Select_all();
-  if (!user_interface::Main_window()) {
+  if (!user_interface::Main_window() || !user_interface::Ensure_microphone_opens()) {
     return false;
   }
   Trace_init("Dialog_select: OK");
@@ -124,6 +133,15 @@ void Finish_recording_quietly() {
   }
 }
 
+void Fatal_end(const std::string& description) {
+  logfile::Log_line(description);
+  utils_pkg::Message_box(intl_en::CAPTION_ERROR, intl_en::FATAL_TEXT);
+  logfile::Close_log();
+  Finish_recording_quietly();
+}
+
+// The exit status: 0 after a normal end, FATAL_EXIT_STATUS after the fatal
+// path, wherever it was taken.
 int Run() {
   try {
     Start_up();
@@ -137,18 +155,13 @@ int Run() {
     user_interface::Stop_appli();
     Trace_init("Stop_appli: OK");
     logfile::Close_log();
+    return msg.p != 0 || utils_pkg::Fatal_stopped() ? utils_pkg::FATAL_EXIT_STATUS : 0;
   } catch (const std::exception& error) {
-    logfile::Log_line(named_error::Describe(error));
-    utils_pkg::Message_box(intl_en::CAPTION_ERROR, intl_en::FATAL_TEXT);
-    logfile::Close_log();
-    Finish_recording_quietly();
+    Fatal_end(named_error::Describe(error));
   } catch (...) {
-    logfile::Log_line(named_error::Describe_unknown());
-    utils_pkg::Message_box(intl_en::CAPTION_ERROR, intl_en::FATAL_TEXT);
-    logfile::Close_log();
-    Finish_recording_quietly();
+    Fatal_end(named_error::Describe_unknown());
   }
-  return 0;
+  return utils_pkg::FATAL_EXIT_STATUS;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "shell/intl_en.h"
 #include "shell/user_interface_internal.h"
 #include "shell/utils_pkg.h"
+#include "skinning/dialog_pkg.h"
 #include "skinning/resources_pkg.h"
 #include "support/conversions.h"
 #include "support/log.h"
@@ -257,6 +258,9 @@ void Init_UI() {
     throw Fatal_error("user_interface:810");
   }
   window::Set_icon(s.main_window, detail::Data_file("vokar.ico"));
+  // The layout grows a smaller window back to this size; the window manager
+  // is told too, so that the user's resizing stops there.
+  window::Set_min_size(s.main_window, layout_pkg::MIN_LAYOUT_WIDTH, layout_pkg::MIN_LAYOUT_HEIGHT);
   published_main.store(s.main_window, std::memory_order_release);
   utils_pkg::Set_main_window(s.main_window);
   midi_pkg::Set_main_window(s.main_window);
@@ -401,6 +405,23 @@ std::string Recording_base_name(const std::string& path) {
     return path.substr(0, dot);
   }
   return path;
+}
+
+bool Ensure_microphone_opens(bool* asked) {
+  std::string reason;
+  while (!win_audio::Microphone_opens(&reason)) {
+    if (asked) {
+      *asked = true;
+    }
+    utils_pkg::Message_box(intl_en::CAPTION_ERROR,
+                           std::string(intl_en::MICROPHONE_FAILED) + intl_en::LINE_BREAK + reason +
+                               intl_en::LINE_BREAK + intl_en::CHOOSE_ANOTHER_MICROPHONE);
+    dialog_pkg::Select_all();
+    if (!Get_state().main_window) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void Start_appli() {

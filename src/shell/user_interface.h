@@ -34,6 +34,12 @@ window::Window* Main_window();
 
 intptr_t Main_window_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q);
 
+// Checks that the chosen microphone opens; when it does not, says why (a box
+// and the log) and shows the parameters dialog again, until one opens. A
+// choice that cannot open is never the one left to start with. False when the
+// program was told to end while the dialog was up. *asked (optional) tells
+// whether the dialog was shown.
+bool Ensure_microphone_opens(bool* asked = nullptr);
 // Starts the audio side: buffer size from the rate, first-buffer flag, analysis
 // buffers, filter bank, mixer, volume fader, capture, playback clock, MIDI output.
 void Start_appli();

@@ -50,7 +50,7 @@ void Parameters() {
   Stop_recording();
   Stop_appli();
   dialog_pkg::Select_all();
-  if (!Get_state().main_window) {
+  if (!Get_state().main_window || !Ensure_microphone_opens()) {
     return;  // closed while the dialog was up: the program is ending
   }
   registre_pkg::Store_config();

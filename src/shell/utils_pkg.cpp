@@ -12,6 +12,7 @@ namespace {
 
 window::Window* main_window = nullptr;
 Error_text_fn mm_error_text = nullptr;
+bool fatal_stopped = false;
 
 constexpr size_t SYSTEM_MESSAGE_CAPACITY = 256;
 constexpr size_t MM_MESSAGE_CAPACITY = 128;
@@ -76,7 +77,12 @@ void Fatal_stop(const std::string& description) {
   logfile::Log_line(description);
   logfile::Close_log();
   Message_box(intl_en::CAPTION_ERROR, intl_en::FATAL_TEXT);
-  window::Post_quit_message(0);
+  fatal_stopped = true;
+  window::Post_quit_message(FATAL_EXIT_STATUS);
+}
+
+bool Fatal_stopped() {
+  return fatal_stopped;
 }
 
 }  // namespace utils_pkg

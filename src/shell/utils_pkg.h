@@ -37,9 +37,15 @@ void Check_mm_result(uint32_t result, const std::string& text);
 using Error_text_fn = std::string (*)(uint32_t result);
 void Set_mm_error_text(Error_text_fn fn);
 
+// The process's exit status after the fatal path: scripts and the desktop see
+// the failure.
+inline constexpr int32_t FATAL_EXIT_STATUS = 1;
+
 // The catching places' fatal path: log the description, close the log, show the
-// "Fatal error !" box, post the quit message.
+// "Fatal error !" box, post the quit message with FATAL_EXIT_STATUS.
 void Fatal_stop(const std::string& description);
+// Whether Fatal_stop ran.
+bool Fatal_stopped();
 
 // A catching place that ends the program: runs body and gives its result; any
 // error that escapes takes the fatal path and the answer is 1.

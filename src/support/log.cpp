@@ -1,9 +1,9 @@
 #include "support/log.h"
 
-#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 
 #include "platform/system/mm_result.h"
@@ -96,6 +96,9 @@ void Open_log() {
   if (!log_file) {
     throw byte_io::File_not_found("log:Open_log");
   }
+  // Line-buffered: each line reaches the file as it ends, so a crash or a kill
+  // keeps the story up to its last line (a few lines a second at most).
+  std::setvbuf(log_file, nullptr, _IOLBF, BUFSIZ);
   log_opened = true;
   Write("Log started at " + Time_stamp(system_pkg::Now()) + "\n");
 }

@@ -109,6 +109,40 @@ TEST(App_devices, a_stored_device_that_is_gone_brings_the_dialog_back) {
   EXPECT_EQ(Count_kind(program.Journal(), "dialog", "Parameters selection"), 1);
 }
 
+// A microphone can be listed and still refuse to open (busy, no server behind
+// it, here a file that cannot be read): the start must say why and ask again,
+// never end the program or keep the failing choice.
+TEST(App_devices, a_listed_microphone_that_cannot_open_brings_the_dialog_back_with_the_reason) {
+  app::Program program(
+      std::map<std::string, std::string>{{"VOKAR_MIC_FILE", "/nonexistent/vokar-microphone.wav"}});
+  program.Write_debug("init\n");
+  program.Write_device_settings();
+  const std::string settings_before = testlib::Read_file(program.Config_dir() + "/settings");
+  program.Start();
+  ASSERT_TRUE(Dialog_shown(program, 1));
+  program.Command("key 13");  // OK with the same microphone: it fails again
+  ASSERT_TRUE(Dialog_shown(program, 2)) << program.Log();
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait_exit(), 0);
+
+  const auto journal = program.Journal();
+  int boxes = 0;
+  for (const auto& line : journal) {
+    if (line.kind == "warning" && line.caption == "Error !") {
+      EXPECT_EQ(line.text.rfind("The chosen microphone could not be opened:\n\r", 0), 0u)
+          << line.text;
+      EXPECT_NE(line.text.find("Please choose another microphone"), std::string::npos);
+      ++boxes;
+    }
+  }
+  EXPECT_EQ(boxes, 2) << "one box with the reason before each dialog";
+  const auto lines = app::Log_texts(program.Log());
+  EXPECT_FALSE(Contains(lines, "Start_appli: OK"));
+  EXPECT_FALSE(Contains(lines, "Fatal error ! Please read the file 'log.txt'."));
+  EXPECT_EQ(testlib::Read_file(program.Config_dir() + "/settings"), settings_before)
+      << "a choice that does not open is not stored";
+}
+
 TEST(App_devices, without_any_midi_device_loading_is_disabled) {
   app::Program program(std::map<std::string, std::string>{{"VOKAR_MIDI_JOURNAL", ""}});
   if (!program.Hide_soundfonts()) {

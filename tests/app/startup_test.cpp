@@ -64,7 +64,7 @@ TEST(App_startup, without_init_trace_only_the_always_written_lines) {
 TEST(App_startup, a_fatal_start_up_error_shows_both_boxes_and_logs_the_description) {
   app::Program program(std::map<std::string, std::string>{{"VOKAR_TEST_FAIL", "priority"}});
   program.Start();
-  EXPECT_EQ(program.Wait_exit(), 0);
+  EXPECT_EQ(program.Wait_exit(), 1) << "the failure is the process's status too";
   auto journal = program.Journal();
   ASSERT_EQ(journal.size(), 2u);
   EXPECT_EQ(journal[0].caption, "Error during software initialization");

@@ -492,19 +492,79 @@ TEST_F(Dialogs, A_quit_ends_a_dialog_without_cancel_with_id_cancel) {
   EXPECT_EQ(window::Get_message(m), 0) << m.msg << " " << (void*)m.window;
 }
 
-TEST_F(Dialogs, The_close_box_request_is_ignored) {
-  handler = [&](Window* w, uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+// A window manager may give a dialog a close box all the same: it answers as
+// Escape does.
+TEST_F(Dialogs, The_close_box_acts_as_escape) {
+  handler = [&](Window* w, uint32_t msg, uintptr_t p, intptr_t) -> intptr_t {
     if (msg == messages::WM_INITDIALOG) {
       headless::Queue_answer("close");
-      headless::Queue_answer("key 27");
       return 0;
     }
     if (msg == messages::WM_COMMAND)
-      dialogs::End_dialog(w, window::Is_window(w) ? 9 : 0);
+      dialogs::End_dialog(w, 100 + static_cast<intptr_t>(Id(p)));
     return 0;
   };
-  EXPECT_EQ(Show(Build(100, 60, "No close", {})), 9);
+  EXPECT_EQ(Show(Build(100, 60, "Closed", {})), 100 + dialogs::IDCANCEL);
+  EXPECT_EQ(commands, (std::vector<uint32_t>{dialogs::IDCANCEL}));
 }
+
+// An open drop-down list takes the input first: Escape, Return or a press
+// outside it close the list only, and the dialog goes on.
+struct Open_list_case {
+  const char* name;
+  std::function<std::vector<std::string>(const Rect& dialog_client)> action;
+};
+
+std::vector<std::string> Press_on_dialog(const Rect& client) {
+  // On the dialog itself, away from the list and every control.
+  return {"target List",
+          "click " + std::to_string(client.right - 3) + " " + std::to_string(client.bottom - 3),
+          "target"};
+}
+
+const Open_list_case OPEN_LIST_CASES[] = {
+    {"escape", [](const Rect&) { return std::vector<std::string>{"key 27"}; }},
+    {"enter", [](const Rect&) { return std::vector<std::string>{"key 13"}; }},
+    {"press_outside", Press_on_dialog},
+};
+
+class Dialogs_open_list : public Dialogs, public ::testing::WithParamInterface<Open_list_case> {};
+
+TEST_P(Dialogs_open_list, Closes_the_list_and_leaves_the_dialog_running) {
+  const std::vector<Control_spec> specs = {
+      {Control_kind::BUTTON, 5, 40, 40, 14, 1, "OK"},
+      {Control_kind::BUTTON, 50, 40, 40, 14, 2, "Cancel"},
+      {Control_kind::COMBO_BOX, 5, 5, 80, 30, 300, ""},
+  };
+  intptr_t dropped_at_cancel = -1;
+  handler = [&](Window* w, uint32_t msg, uintptr_t p, intptr_t) -> intptr_t {
+    if (msg == messages::WM_INITDIALOG) {
+      for (const char* t : {"One", "Two"})
+        dialogs::Combo_add(dialogs::Get_dlg_item(w, 300), t);
+      headless::Queue_answer(Click_at(window::Get_window_rect(dialogs::Get_dlg_item(w, 300))));
+      for (const std::string& answer : GetParam().action(window::Get_client_rect(w)))
+        headless::Queue_answer(answer);
+      headless::Queue_answer("key 27");  // with the list closed: the dialog's Cancel
+      return 0;
+    }
+    if (msg == messages::WM_COMMAND && Code(p) == dialogs::BN_CLICKED &&
+        (Id(p) == dialogs::IDOK || Id(p) == dialogs::IDCANCEL)) {
+      dropped_at_cancel = dialogs::Send_dlg_item_message(w, 300, dialogs::CB_GETDROPPEDSTATE);
+      dialogs::End_dialog(w, static_cast<intptr_t>(Id(p)));
+      return 1;
+    }
+    return 0;
+  };
+  EXPECT_EQ(Show(Build(100, 60, "List", specs)), dialogs::IDCANCEL);
+  EXPECT_EQ(dropped_at_cancel, 0) << "the first key or press closed the list only";
+  for (const auto& e : headless::Journal()) {
+    EXPECT_NE(e.kind, "dialog-auto") << "every answer was used as queued: " << e.text;
+  }
+  EXPECT_EQ(window::Top_level_windows().size(), 1u) << "the list is gone with the dialog";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Dialogs_open_list, ::testing::ValuesIn(OPEN_LIST_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Dialogs, Unanswered_headless_dialog_gives_up_step_by_step) {
   handler = nullptr;  // ignores every command

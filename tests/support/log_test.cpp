@@ -117,6 +117,19 @@ TEST_F(Log_test, a_line_before_open_opens_the_log_first) {
   EXPECT_EQ(log.substr(line + 23, 7), "\thello\n");
 }
 
+// A crash or a kill must not take the last lines with it: each line is in the
+// file as soon as it ends, while the log is still open.
+TEST_F(Log_test, each_line_reaches_the_file_while_the_log_is_open) {
+  logfile::Open_log();
+  logfile::Log_line("first");
+  EXPECT_NE(Log().find("\tfirst\n"), std::string::npos);
+  logfile::Put_time_stamp();
+  logfile::Put_text("assembled");
+  logfile::End_line();
+  EXPECT_NE(Log().find("\tassembled\t\n"), std::string::npos);
+  logfile::Close_log();
+}
+
 TEST_F(Log_test, assembled_lines_use_tabs_and_images) {
   logfile::Open_log();
   logfile::Put_text("Microphone:");

@@ -581,7 +581,7 @@ void Open(Window* combo, Control* c) {
   Scroll_to_selection(c, list_h - 2);
   Clamp_top(c, list_h - 2);
   window::Show_window(list, true);
-  window::Push_modal(list);
+  window::Push_modal(list, true);
   window::Set_focus(list);
   Redraw(combo);
 }

@@ -227,6 +227,8 @@ Rect To_pixels(const Dialog_state& s, int32_t x, int32_t y, int32_t cx, int32_t 
   return {left, top, left + Mul_div(cx, s.base_x, 4), top + Mul_div(cy, s.base_y, 8)};
 }
 
+void Press_escape(Window* dialog);
+
 intptr_t Dialog_window_proc(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
   Dialog_state* s = State_of(w);
   if (s && s->proc) {
@@ -242,7 +244,11 @@ intptr_t Dialog_window_proc(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
       gdi::End_paint(w, &ps);
       return 0;
     }
-    case messages::WM_CLOSE:  // no close box: only the procedure ends a dialog
+    case messages::WM_CLOSE:
+      // A window manager may give the dialog a close box all the same: it
+      // answers as Escape does (Cancel, when the dialog has one).
+      if (s)
+        Press_escape(w);
       return 0;
     default:
       return window::Default_proc(w, msg, p, q);
@@ -315,8 +321,9 @@ void Press_escape(Window* dialog) {
 }
 
 // The dialog keyboard, before a message reaches its window. True when used up.
+// Keys for a window of its own (an open drop-down list) are that window's.
 bool Translate(Window* dialog, Dialog_state* s, const window::Message& m) {
-  if (!m.window || !Inside(dialog, m.window))
+  if (!m.window || window::Get_top_level(m.window) != dialog)
     return false;
   if (m.msg == messages::WM_KEYUP && m.p == messages::VK_SHIFT)
     s->shift = false;

@@ -19,7 +19,8 @@ namespace dialogs {
 using window::Box_kind;
 
 // Shows a box with an OK button (Yes and No when yes_no) and returns the
-// window::ID_ answer.
+// window::ID_ answer. When the window system cannot show its own box, a box
+// built from a dialog of ours is shown instead.
 int32_t Message_box(window::Window* owner, const std::string& caption, const std::string& text,
                     Box_kind kind, bool yes_no = false);
 
@@ -47,7 +48,9 @@ using Dialog_proc = intptr_t (*)(window::Window* dialog, uint32_t msg, uintptr_t
 // Keyboard: Tab and Shift+Tab move the focus through the tab-stop controls in
 // item order; Enter presses the focused push button, else the default push
 // button (the style the first item gets when it is a button), else sends IDOK;
-// Escape sends IDCANCEL. The dialog has no close box.
+// Escape sends IDCANCEL. The dialog asks for no close box; one that a window
+// manager adds all the same acts as Escape. While a drop-down list is open it
+// takes the keys: Escape or Return close it, the dialog keeps running.
 //
 // A quit message arriving during the loop sends IDCANCEL to the procedure, ends
 // the dialog (with IDCANCEL when the procedure did not end it) and is posted

@@ -1,6 +1,7 @@
 // Shared by the parts of the dialog manager; not for other modules.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,78 @@ void Close_list(window::Window* combo);
 
 // The client area of a window in screen coordinates.
 window::Rect Client_on_screen(window::Window* window);
+
+// Template header styles: visible, caption, font in the template; with or
+// without a sizing frame.
+inline constexpr uint32_t SIZABLE_STYLE = 0x10C40040;
+inline constexpr uint32_t FIXED_STYLE = 0x10C00040;
+// Item styles: visible child, with or without tab stop; the default button.
+inline constexpr uint32_t BUTTON_DEFAULT = 0x50010001;
+inline constexpr uint32_t BUTTON = 0x50010000;
+inline constexpr uint32_t TAB_STOP = 0x50010000;
+inline constexpr uint32_t PLAIN = 0x50000000;
+// Class atoms of the items.
+inline constexpr uint16_t BUTTON_ATOM = 0x80;
+inline constexpr uint16_t EDIT_ATOM = 0x81;
+inline constexpr uint16_t STATIC_ATOM = 0x82;
+inline constexpr uint16_t LIST_BOX_ATOM = 0x83;
+
+// A template in the layout the dialog manager reads (header with font, items
+// on 4-byte boundaries, class atoms, UTF-16 titles).
+class Template_writer {
+ public:
+  Template_writer(int16_t w, int16_t h, const std::string& caption,
+                  uint32_t style = SIZABLE_STYLE) {
+    Dword(style);
+    Dword(0);
+    Word(0);  // item count, raised by Item
+    Word(0);
+    Word(0);
+    Word(static_cast<uint16_t>(w));
+    Word(static_cast<uint16_t>(h));
+    Word(0);
+    Word(0);
+    Text(caption);
+    Word(8);
+    Text("MS Shell Dlg");
+  }
+  void Item(uint32_t style, int16_t x, int16_t y, int16_t w, int16_t h, uint16_t id, uint16_t atom,
+            const std::string& title) {
+    while (bytes_.size() % 4)
+      bytes_.push_back(0);
+    Dword(style);
+    Dword(0);
+    for (int16_t v : {x, y, w, h})
+      Word(static_cast<uint16_t>(v));
+    Word(id);
+    Word(0xFFFF);
+    Word(atom);
+    Text(title);
+    Word(0);
+    const uint16_t count = static_cast<uint16_t>(bytes_[8] | (bytes_[9] << 8)) + 1;
+    bytes_[8] = static_cast<uint8_t>(count & 0xFF);
+    bytes_[9] = static_cast<uint8_t>(count >> 8);
+  }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  void Word(uint16_t v) {
+    bytes_.push_back(static_cast<uint8_t>(v & 0xFF));
+    bytes_.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  void Dword(uint32_t v) {
+    Word(static_cast<uint16_t>(v & 0xFFFF));
+    Word(static_cast<uint16_t>(v >> 16));
+  }
+  void Text(const std::string& text) {
+    std::u16string units;
+    gdi::To_utf16(text, &units);
+    for (char16_t u : units)
+      Word(u);
+    Word(0);
+  }
+  std::vector<uint8_t> bytes_;
+};
 
 // Painting helpers for every control and the dialog itself.
 void Fill(gdi::Dc* dc, const window::Rect& r, gdi::Color color);

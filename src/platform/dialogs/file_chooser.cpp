@@ -28,66 +28,11 @@ constexpr int32_t ID_NAME_LABEL = 1105;
 
 constexpr const char* PARENT_ENTRY = "[..]";
 
-// A template in the layout the dialog manager reads (header with font, items
-// on 4-byte boundaries, class atoms, UTF-16 titles).
-class Template_writer {
- public:
-  Template_writer(int16_t w, int16_t h, const std::string& caption) {
-    Dword(0x10C40040);  // visible, caption, sizing frame, font in the template
-    Dword(0);
-    Word(0);  // item count, raised by Item
-    Word(0);
-    Word(0);
-    Word(static_cast<uint16_t>(w));
-    Word(static_cast<uint16_t>(h));
-    Word(0);
-    Word(0);
-    Text(caption);
-    Word(8);
-    Text("MS Shell Dlg");
-  }
-  void Item(uint32_t style, int16_t x, int16_t y, int16_t w, int16_t h, uint16_t id, uint16_t atom,
-            const std::string& title) {
-    while (bytes_.size() % 4)
-      bytes_.push_back(0);
-    Dword(style);
-    Dword(0);
-    for (int16_t v : {x, y, w, h})
-      Word(static_cast<uint16_t>(v));
-    Word(id);
-    Word(0xFFFF);
-    Word(atom);
-    Text(title);
-    Word(0);
-    const uint16_t count = static_cast<uint16_t>(bytes_[8] | (bytes_[9] << 8)) + 1;
-    bytes_[8] = static_cast<uint8_t>(count & 0xFF);
-    bytes_[9] = static_cast<uint8_t>(count >> 8);
-  }
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
-
- private:
-  void Word(uint16_t v) {
-    bytes_.push_back(static_cast<uint8_t>(v & 0xFF));
-    bytes_.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  void Dword(uint32_t v) {
-    Word(static_cast<uint16_t>(v & 0xFFFF));
-    Word(static_cast<uint16_t>(v >> 16));
-  }
-  void Text(const std::string& text) {
-    std::u16string units;
-    gdi::To_utf16(text, &units);
-    for (char16_t u : units)
-      Word(u);
-    Word(0);
-  }
-  std::vector<uint8_t> bytes_;
-};
-
-constexpr uint32_t BUTTON_DEFAULT = 0x50010001;
-constexpr uint32_t BUTTON = 0x50010000;
-constexpr uint32_t TAB_STOP = 0x50010000;
-constexpr uint32_t PLAIN = 0x50000000;
+using internal::BUTTON;
+using internal::BUTTON_DEFAULT;
+using internal::PLAIN;
+using internal::TAB_STOP;
+using internal::Template_writer;
 
 struct Chooser_state {
   const File_chooser* chooser = nullptr;
@@ -362,13 +307,13 @@ std::string Choose(Window* owner, const File_chooser& chooser, bool save) {
     s.first_command = answer;
   }
   Template_writer t(280, 190, chooser.title);
-  t.Item(BUTTON_DEFAULT, 167, 172, 50, 14, IDOK, 0x80, save ? "Save" : "Open");
-  t.Item(PLAIN, 7, 6, 266, 10, ID_FOLDER, 0x82, "");
-  t.Item(TAB_STOP, 7, 19, 266, 122, ID_LIST, 0x83, "");
-  t.Item(PLAIN, 7, 148, 45, 10, ID_NAME_LABEL, 0x82, "File name:");
-  t.Item(TAB_STOP, 55, 146, 218, 12, ID_NAME, 0x81, "");
-  t.Item(PLAIN, 55, 160, 218, 10, ID_FILTER, 0x82, "");
-  t.Item(BUTTON, 223, 172, 50, 14, IDCANCEL, 0x80, "Cancel");
+  t.Item(BUTTON_DEFAULT, 167, 172, 50, 14, IDOK, internal::BUTTON_ATOM, save ? "Save" : "Open");
+  t.Item(PLAIN, 7, 6, 266, 10, ID_FOLDER, internal::STATIC_ATOM, "");
+  t.Item(TAB_STOP, 7, 19, 266, 122, ID_LIST, internal::LIST_BOX_ATOM, "");
+  t.Item(PLAIN, 7, 148, 45, 10, ID_NAME_LABEL, internal::STATIC_ATOM, "File name:");
+  t.Item(TAB_STOP, 55, 146, 218, 12, ID_NAME, internal::EDIT_ATOM, "");
+  t.Item(PLAIN, 55, 160, 218, 10, ID_FILTER, internal::STATIC_ATOM, "");
+  t.Item(BUTTON, 223, 172, 50, 14, IDCANCEL, internal::BUTTON_ATOM, "Cancel");
   const std::vector<uint8_t>& bytes = t.Bytes();
   const intptr_t r = Dialog_box_indirect(bytes.data(), bytes.size(), owner, Chooser_proc,
                                          reinterpret_cast<intptr_t>(&s));

@@ -24,8 +24,10 @@ struct Mixer {
   std::unique_ptr<pulse_source::Source> source;  // null: software gain
 };
 
-std::mutex mixers_mutex;
-std::map<Handle, Mixer> mixers;
+// Never destroyed: a mixer left open at exit would stop its sound-server
+// thread from an exit handler, waiting for a thread that may wait for us.
+std::mutex& mixers_mutex = *new std::mutex;
+std::map<Handle, Mixer>& mixers = *new std::map<Handle, Mixer>;
 Handle next_handle = 1;
 Layout test_layout = Layout::NORMAL;
 bool software_only = false;

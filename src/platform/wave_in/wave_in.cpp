@@ -158,8 +158,10 @@ struct Device {
   std::thread thread;
 };
 
-std::mutex devices_mutex;
-std::map<Handle, std::unique_ptr<Device>> devices;
+// Never destroyed: capture threads may outlive main() (an exit from another
+// thread), and a joinable thread must never be destroyed.
+std::mutex& devices_mutex = *new std::mutex;
+std::map<Handle, std::unique_ptr<Device>>& devices = *new std::map<Handle, std::unique_ptr<Device>>;
 Handle next_handle = 1;
 
 Device* Find(Handle handle) {
@@ -242,8 +244,18 @@ void Run_delivery(Device* d) {
 
 // At exit, devices still open (a fatal stop skips the normal release) are
 // stopped and their threads joined before the static objects they use go away.
+// An exit from a capture thread itself, or while another thread holds the
+// device list, leaves everything as it is: waiting could never end.
 void Close_all_at_exit() {
-  std::lock_guard lock(devices_mutex);
+  std::unique_lock lock(devices_mutex, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    return;
+  }
+  for (const auto& [handle, d] : devices) {
+    if (d->thread.get_id() == std::this_thread::get_id()) {
+      return;
+    }
+  }
   for (auto& [handle, d] : devices) {
     if (d->sdl != 0) {
       SDL_CloseAudioDevice(d->sdl);

@@ -28,6 +28,9 @@ class Backend {
   virtual void Top_title(Window* top) = 0;
   // The window manager's icon for a top-level window (no-op where there is none).
   virtual void Top_icon(Window*, const Surface&) {}
+  // The smallest outer size the user may give a top-level window (no-op where
+  // nobody but the program sizes windows).
+  virtual void Top_min_size(Window*, int32_t /*width*/, int32_t /*height*/) {}
   // Part of the top-level surface changed (surface coordinates).
   virtual void Present(Window* top, const Rect& rect) = 0;
   // Frame around a top-level window with these styles.
@@ -39,7 +42,8 @@ class Backend {
   virtual void Wait(int32_t timeout_ms) = 0;
   // Any thread: ends a Wait early.
   virtual void Wake() = 0;
-  // A modal message box owned by owner (may be nullptr). Returns the ID_ answer.
+  // A modal message box owned by owner (may be nullptr). Returns the ID_ answer,
+  // or -1 when no box could be shown.
   virtual int32_t Message_box(Window* owner, const std::string& caption, const std::string& text,
                               Box_kind kind, bool yes_no) = 0;
 };

@@ -1,13 +1,19 @@
 // The SDL backend: one SDL window per top-level window, whose surface is copied
 // to the screen once per frame; SDL's mouse, keyboard and window events become
-// the window system's input. Runs on the UI thread, except Wake.
+// the window system's input. Runs on the UI thread, except Wake, which only
+// writes to an eventfd: no other thread ever reaches SDL's video or Xlib.
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
 #include "platform/window/backend.h"
+#include "platform/window/sdl_x11.h"
 
 namespace window {
 
@@ -102,6 +108,18 @@ class Sdl_backend : public Backend {
     // The program handles SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The program draws with its own rasteriser: a plain framebuffer is all it
+    // needs. An accelerated one makes SDL recreate each window as an OpenGL
+    // window when first drawn (mapped again above its dialogs) and, without a
+    // GPU, costs a software OpenGL stack. The environment still overrides it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake_fd_ < 0) {
+      if (error) {
+        *error = "cannot create the wake-up descriptor";
+      }
+      return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       if (error) {
         *error = std::string("cannot open a display: ") + SDL_GetError();
@@ -121,7 +139,6 @@ class Sdl_backend : public Backend {
       }
       return false;
     }
-    wake_event_ = SDL_RegisterEvents(1);
     Probe_frame();
     return true;
   }
@@ -129,6 +146,10 @@ class Sdl_backend : public Backend {
     for (auto& [top, win] : windows_)
       SDL_DestroyWindow(win.sdl);
     windows_.clear();
+    sdl_x11::Detach();
+    if (wake_fd_ >= 0) {
+      close(wake_fd_);
+    }
     if (started_) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
@@ -160,6 +181,9 @@ class Sdl_backend : public Backend {
     // Dialogs stay above the window that owns them.
     if (Top* owner = Find(Get_parent(top)); owner && (style & WS_CAPTION)) {
       SDL_SetWindowModalFor(sdl, owner->sdl);
+    }
+    if ((style & WS_CAPTION) && !(style & WS_SYSMENU)) {
+      sdl_x11::Set_dialog_hints(sdl, (style & WS_THICKFRAME) != 0);
     }
   }
 
@@ -204,11 +228,13 @@ class Sdl_backend : public Backend {
       return;
     if (visible) {
       SDL_ShowWindow(t->sdl);
-      if (!(Get_style(top) & WS_CAPTION))
-        SDL_RaiseWindow(t->sdl);
+      // A window shown by the program answers the user's last action: it comes
+      // on top with the keyboard (a dialog above its owner, never behind).
+      SDL_RaiseWindow(t->sdl);
       const Rect client = Get_client_rect(top);
       t->dirty = Rect{0, 0, client.Width(), client.Height()};
       Measure_frame(t->sdl, Get_style(top));
+      Apply_min_size(top, *t);
     } else {
       SDL_HideWindow(t->sdl);
     }
@@ -230,6 +256,14 @@ class Sdl_backend : public Backend {
     if (picture) {
       SDL_SetWindowIcon(t->sdl, picture);
       SDL_FreeSurface(picture);
+    }
+  }
+
+  void Top_min_size(Window* top, int32_t width, int32_t height) override {
+    if (Top* t = Find(top)) {
+      t->min_width = width;
+      t->min_height = height;
+      Apply_min_size(top, *t);
     }
   }
 
@@ -263,20 +297,32 @@ class Sdl_backend : public Backend {
     return any;
   }
 
+  // Sleeps on the X connection and the wake-up descriptor together. Events
+  // that SDL's own threads queue (audio devices coming and going) wake nobody:
+  // the sleep is cut into slices so that they are seen within a slice.
   void Wait(int32_t timeout_ms) override {
     Flush();
-    SDL_WaitEventTimeout(nullptr, timeout_ms < 0 ? 1000 : timeout_ms);
+    SDL_PumpEvents();  // also empties Xlib's queue: the descriptor tells the rest
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      return;
+    }
+    const int x_fd = sdl_x11::Connection_fd();
+    const int32_t slice = x_fd >= 0 ? SLICE_MS : POLL_SLICE_MS;
+    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {x_fd, POLLIN, 0}};
+    poll(fds, x_fd >= 0 ? 2 : 1, timeout_ms < 0 ? slice : std::min(timeout_ms, slice));
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof count);
   }
 
+  // Any thread, under the window system's post lock.
   void Wake() override {
-    SDL_Event e{};
-    e.type = wake_event_;
-    SDL_PushEvent(&e);
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(wake_fd_, &one, sizeof one);
   }
 
   int32_t Message_box(Window* owner, const std::string& caption, const std::string& text,
                       Box_kind kind, bool yes_no) override {
-    Flush();
+    Repaint_uncovered();
     const std::string title = To_utf8(caption);
     // Message texts break lines with LF CR; SDL shows the CR as a glyph.
     std::string message;
@@ -299,8 +345,11 @@ class Sdl_backend : public Backend {
     data.numbuttons = yes_no ? 2 : 1;
     data.buttons = yes_no ? yes_no_buttons : &ok;
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
-      return yes_no ? ID_NO : ID_OK;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+      return -1;  // never shown: the caller shows its own box
+    }
+    if (pressed < 0) {
+      return yes_no ? ID_NO : ID_OK;  // closed by the window manager
     }
     return pressed;
   }
@@ -309,8 +358,38 @@ class Sdl_backend : public Backend {
   struct Top {
     SDL_Window* sdl = nullptr;
     Rect dirty;
-    Window* owner = nullptr;  // compared only, never used once gone
+    Window* owner = nullptr;                // compared only, never used once gone
+    int32_t min_width = 0, min_height = 0;  // outer size; 0 = none
   };
+
+  // The longest sleep without a look at SDL's queue (ms); without an X
+  // connection to sleep on, the queue is looked at more often.
+  static constexpr int32_t SLICE_MS = 250;
+  static constexpr int32_t POLL_SLICE_MS = 10;
+
+  // The window manager keeps the window at least this large (client size).
+  void Apply_min_size(Window* top, const Top& t) {
+    if (t.min_width <= 0 && t.min_height <= 0) {
+      return;
+    }
+    const Frame f = Frame_for(Get_style(top));
+    SDL_SetWindowMinimumSize(t.sdl, std::max(1, t.min_width - f.left - f.right),
+                             std::max(1, t.min_height - f.top - f.bottom));
+  }
+
+  // Before a box whose loop is SDL's: what a window just destroyed (a dialog)
+  // uncovered is drawn again from the surfaces, or it stays on screen under the
+  // box until the box goes.
+  void Repaint_uncovered() {
+    sdl_x11::Sync();
+    SDL_PumpEvents();
+    for (auto& [top, t] : windows_) {
+      const Rect client = Get_client_rect(top);
+      t.dirty = Rect{0, 0, client.Width(), client.Height()};
+    }
+    Flush();
+    sdl_x11::Sync();
+  }
 
   // SDL keeps global state (its D-Bus connection, loaded video libraries) until
   // SDL_Quit; when no other part of the program uses SDL any more (audio), let
@@ -337,6 +416,7 @@ class Sdl_backend : public Backend {
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
     if (probe) {
       Measure_frame(probe, WS_CAPTION);
+      sdl_x11::Attach(probe);  // the display outlives the window
       SDL_DestroyWindow(probe);
     }
   }
@@ -450,9 +530,24 @@ class Sdl_backend : public Backend {
           Input_resize(top, e.data1, e.data2);
           from_os_ = false;
         }
-        t->dirty = Rect{0, 0, e.data1, e.data2};
+        // The procedure may have answered with another size (a window that
+        // grows back to its minimum): the screen follows it.
+        if (Is_window(top)) {
+          const Rect now = Get_client_rect(top);
+          if (now.Width() != e.data1 || now.Height() != e.data2) {
+            SDL_SetWindowSize(t->sdl, std::max(1, now.Width()), std::max(1, now.Height()));
+          }
+          t->dirty = Rect{0, 0, now.Width(), now.Height()};
+        }
         break;
       }
+      case SDL_WINDOWEVENT_LEAVE:
+        // Whatever the pointer lit (a hovered button holds the capture) goes
+        // dark, as on a move away; a drag in progress keeps its button.
+        if (SDL_GetMouseState(nullptr, nullptr) == 0 && Get_capture()) {
+          Input_mouse(top, messages::WM_MOUSEMOVE, -1, -1, Mouse_keys());
+        }
+        break;
       case SDL_WINDOWEVENT_MOVED: {
         const Frame f = Frame_for(Get_style(top));
         const Rect outer = Get_window_rect(top);
@@ -478,7 +573,7 @@ class Sdl_backend : public Backend {
   std::unordered_map<Window*, Top> windows_;
   std::unordered_map<uint32_t, Window*> by_id_;
   Frame frame_{0, 0, 0, 0};
-  uint32_t wake_event_ = 0;
+  int wake_fd_ = -1;
   bool from_os_ = false;
   bool started_ = false;
 };

@@ -58,12 +58,16 @@ struct State {
   Window* capture = nullptr;
   Window* focus = nullptr;
   std::vector<Window*> modal;
+  Window* popup = nullptr;       // a modal drop-down that a press elsewhere closes
   std::set<const Window*> live;  // guarded by post_mutex for Post_message's check
 };
 
-State state;
-std::mutex post_mutex;
-std::deque<Message> posted;  // guarded by post_mutex
+// Never destroyed: a thread still running when the process ends (a capture
+// thread posting a buffer) must find them intact, and no exit handler may wait
+// for a lock that such a thread holds.
+State& state = *new State;
+std::mutex& post_mutex = *new std::mutex;
+std::deque<Message>& posted = *new std::deque<Message>;  // guarded by post_mutex
 std::atomic<bool> quit_pending{false};
 std::atomic<int32_t> quit_code{0};
 
@@ -276,6 +280,7 @@ void Shutdown() {
   Free_graveyard();
   state.classes.clear();
   state.modal.clear();
+  state.popup = nullptr;
   state.input.clear();
   {
     std::lock_guard lock(post_mutex);
@@ -392,6 +397,9 @@ bool Destroy_window(Window* w) {
     state.focus = nullptr;
   }
   state.modal.erase(std::remove(state.modal.begin(), state.modal.end(), w), state.modal.end());
+  if (state.popup == w) {
+    state.popup = nullptr;
+  }
   w->proc(w, messages::WM_DESTROY, 0, 0);
   for (Window* child : std::vector<Window*>(w->children)) {
     Destroy_window(child);
@@ -547,6 +555,12 @@ Frame Frame_of(Window* w) {
     return Frame{0, 0, 0, 0};
   }
   return state.backend->Frame_for(w->style);
+}
+
+void Set_min_size(Window* w, int32_t width, int32_t height) {
+  if (Is_window(w) && Is_top(w) && state.backend) {
+    state.backend->Top_min_size(w, width, height);
+  }
 }
 
 Frame Frame_for_style(uint32_t style) {
@@ -708,14 +722,20 @@ Window* Get_focus() {
   return state.focus;
 }
 
-void Push_modal(Window* top) {
+void Push_modal(Window* top, bool popup) {
   if (state.capture) {
     Release_capture();
   }
   state.modal.push_back(top);
+  if (popup) {
+    state.popup = top;
+  }
 }
 
 void Pop_modal(Window* top) {
+  if (state.popup == top) {
+    state.popup = nullptr;
+  }
   auto it = std::find(state.modal.rbegin(), state.modal.rend(), top);
   if (it != state.modal.rend()) {
     state.modal.erase(std::next(it).base());
@@ -847,9 +867,30 @@ Window* Child_from_point(Window* w, int32_t x, int32_t y, int32_t* child_x, int3
 
 namespace {
 
+bool Is_button_down(uint32_t msg) {
+  return msg == messages::WM_LBUTTONDOWN || msg == messages::WM_RBUTTONDOWN;
+}
+
+// A press outside the open popup on top of the modal stack closes it.
+bool Dismisses_popup(const Raw_input& raw) {
+  if (state.modal.empty() || !Is_button_down(raw.msg)) {
+    return false;
+  }
+  Window* popup = state.modal.back();
+  if (popup != state.popup) {
+    return false;
+  }
+  if (raw.top == popup &&
+      Rect{0, 0, popup->client_width, popup->client_height}.Contains(raw.x, raw.y)) {
+    return false;
+  }
+  Post_message(popup, messages::WM_CLOSE);
+  return true;
+}
+
 bool Resolve_mouse(const Raw_input& raw, Message& message) {
   Window* top = raw.top;
-  if (!Is_window(top)) {
+  if (!Is_window(top) || Dismisses_popup(raw)) {
     return false;
   }
   Window* target = nullptr;

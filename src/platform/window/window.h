@@ -115,6 +115,9 @@ struct Frame {
   int32_t left, top, right, bottom;  // border widths; top includes the caption
 };
 Frame Frame_of(Window* window);
+// The smallest outer size the window system lets the user give a top-level
+// window (the program's own Move_window is not limited).
+void Set_min_size(Window* top, int32_t width, int32_t height);
 // The frame a top-level window of this style gets from the window manager.
 Frame Frame_for_style(uint32_t style);
 void Show_window(Window* window, bool visible);
@@ -158,8 +161,10 @@ Window* Set_focus(Window* window);
 Window* Get_focus();
 
 // Modal loops (dialogs, message boxes) disable input to every top-level window
-// except the one on top of the modal stack.
-void Push_modal(Window* top);
+// except the one on top of the modal stack. A popup (a drop-down list) on top
+// of the stack is closed (WM_CLOSE) by a button press anywhere else, which is
+// used up.
+void Push_modal(Window* top, bool popup = false);
 void Pop_modal(Window* top);
 
 // Invalidation and painting. An invalid visible window gets WM_PAINT when the
