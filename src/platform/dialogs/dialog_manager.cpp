@@ -432,8 +432,10 @@ intptr_t Run(const Parsed& t, Window* owner, Dialog_proc proc, intptr_t init_val
   // gigabyte surface.
   if (client.Width() > MAX_DIALOG_SIDE || client.Height() > MAX_DIALOG_SIDE)
     return -1;
-  const uint32_t style = window::WS_POPUP | window::WS_CLIPCHILDREN |
-                         (t.style & (window::WS_CAPTION | window::WS_THICKFRAME));
+  // A dialog keeps the size its template gives (its controls do not follow a
+  // resize), whatever frame the template asks for.
+  const uint32_t style =
+      window::WS_POPUP | window::WS_CLIPCHILDREN | (t.style & window::WS_CAPTION);
   const window::Frame frame = window::Active_backend()->Frame_for(style);
   int32_t x = window::USE_DEFAULT, y = window::USE_DEFAULT;
   if (window::Is_window(owner)) {

@@ -60,10 +60,8 @@ void Close_list(window::Window* combo);
 // The client area of a window in screen coordinates.
 window::Rect Client_on_screen(window::Window* window);
 
-// Template header styles: visible, caption, font in the template; with or
-// without a sizing frame.
-inline constexpr uint32_t SIZABLE_STYLE = 0x10C40040;
-inline constexpr uint32_t FIXED_STYLE = 0x10C00040;
+// Template header style: visible, caption, sizing frame, font in the template.
+inline constexpr uint32_t TEMPLATE_STYLE = 0x10C40040;
 // Item styles: visible child, with or without tab stop; the default button.
 inline constexpr uint32_t BUTTON_DEFAULT = 0x50010001;
 inline constexpr uint32_t BUTTON = 0x50010000;
@@ -79,9 +77,8 @@ inline constexpr uint16_t LIST_BOX_ATOM = 0x83;
 // on 4-byte boundaries, class atoms, UTF-16 titles).
 class Template_writer {
  public:
-  Template_writer(int16_t w, int16_t h, const std::string& caption,
-                  uint32_t style = SIZABLE_STYLE) {
-    Dword(style);
+  Template_writer(int16_t w, int16_t h, const std::string& caption) {
+    Dword(TEMPLATE_STYLE);
     Dword(0);
     Word(0);  // item count, raised by Item
     Word(0);

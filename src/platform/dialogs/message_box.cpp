@@ -60,8 +60,7 @@ int32_t Own_message_box(window::Window* owner, const std::string& caption, const
   const auto text_h = static_cast<int16_t>(lines * LINE_UNITS);
   const auto width = static_cast<int16_t>(text_w + 2 * MARGIN);
   const auto button_y = static_cast<int16_t>(MARGIN + text_h + MARGIN);
-  internal::Template_writer t(width, static_cast<int16_t>(button_y + BUTTON_H + MARGIN), caption,
-                              internal::FIXED_STYLE);
+  internal::Template_writer t(width, static_cast<int16_t>(button_y + BUTTON_H + MARGIN), caption);
   const auto right = static_cast<int16_t>(width - MARGIN - BUTTON_W);
   if (yes_no) {
     t.Item(internal::BUTTON_DEFAULT, static_cast<int16_t>(right - BUTTON_W - 4), button_y, BUTTON_W,
