@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/backend.h"
 #include "platform/window/headless.h"
+#include "platform/window/sdl_x11.h"
 #include "skinning/template_pkg.h"
 
 // The display stack under SDL (X libraries loaded at run time, the D-Bus client)
@@ -112,6 +115,51 @@ TEST_F(Sdl_backend, A_post_from_another_thread_wakes_get_message) {
   } while (m.msg != messages::WM_USER + 7);
   EXPECT_EQ(m.p, 42u);
   poster.join();
+}
+
+// Capture and the clock post from their own threads while the UI thread opens
+// and closes windows (drop-down lists, dialogs): the wake-up must never touch
+// the X server from those threads, nor name a window that is going away.
+TEST_F(Sdl_backend, Posts_from_other_threads_while_windows_come_and_go) {
+  const int errors_before = window::sdl_x11::Error_count();
+  std::atomic<bool> stop{false};
+  std::atomic<int> posted{0};
+  // Capture, the clock and the sound server each post on their own thread.
+  std::vector<std::thread> posters;
+  for (int t = 0; t < 3; ++t) {
+    posters.emplace_back([&, w = main_] {
+      while (!stop) {
+        window::Post_message(w, messages::WM_USER + 8, 0, 0);
+        ++posted;
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
+    });
+  }
+  window::Register_class("sdl_popup", window::Default_proc);
+  // Sleeps in Get_message until the next post wakes it: the wake-up races the
+  // window that has just been shown or destroyed.
+  const auto Wait_for_post = [] {
+    window::Message m;
+    do {
+      ASSERT_EQ(window::Get_message(m), 1);
+      window::Dispatch_message(m);
+    } while (m.msg != messages::WM_USER + 8);
+  };
+  for (int i = 0; i < 300; ++i) {
+    Window* popup =
+        window::Create_window("sdl_popup", "", window::WS_POPUP, 150 + i % 50, 150, 120, 80, main_);
+    ASSERT_NE(popup, nullptr);
+    window::Show_window(popup, true);
+    Wait_for_post();
+    window::Destroy_window(popup);
+    Wait_for_post();
+  }
+  stop = true;
+  for (std::thread& poster : posters)
+    poster.join();
+  window::Pump_until_idle();
+  EXPECT_GT(posted.load(), 0);
+  EXPECT_EQ(window::sdl_x11::Error_count(), errors_before);
 }
 
 TEST_F(Sdl_backend, Dialog_opens_centred_on_the_main_window) {

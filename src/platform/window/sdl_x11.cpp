@@ -2,6 +2,7 @@
 
 #include <SDL_syswm.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace window::sdl_x11 {
@@ -9,6 +10,7 @@ namespace window::sdl_x11 {
 namespace {
 
 Display* display = nullptr;
+std::atomic<int> errors{0};  // the handler runs on whichever thread met the error
 
 // Xlib's default handler ends the process with exit() on the thread that met
 // the error; exit handlers then run beside threads that hold the program's
@@ -19,6 +21,7 @@ int Report_error(Display* d, XErrorEvent* error) {
   XGetErrorText(d, error->error_code, text, sizeof text);
   std::fprintf(stderr, "vokar: X Error ignored: %s (request %d.%d, resource 0x%lx)\n", text,
                error->request_code, error->minor_code, error->resourceid);
+  ++errors;
   return 0;
 }
 
@@ -76,6 +79,10 @@ void Set_dialog_hints(SDL_Window* window, bool resizable) {
   XChangeProperty(display, x_window, atom, atom, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(hints), 5);
   XFlush(display);
+}
+
+int Error_count() {
+  return errors.load();
 }
 
 void Sync() {

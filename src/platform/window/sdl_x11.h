@@ -8,7 +8,7 @@
 // system.
 #pragma once
 
-#include <SDL.h>
+struct SDL_Window;
 
 namespace window::sdl_x11 {
 
@@ -23,5 +23,7 @@ int Connection_fd();
 void Set_dialog_hints(SDL_Window* window, bool resizable);
 // Returns once the X server has handled every request sent so far.
 void Sync();
+// X errors met since the process started (each is also told on stderr).
+int Error_count();
 
 }  // namespace window::sdl_x11
