@@ -303,7 +303,7 @@ class Sdl_backend : public Backend {
   void Wait(int32_t timeout_ms) override {
     Flush();
     SDL_PumpEvents();  // also empties Xlib's queue: the descriptor tells the rest
-    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
       return;
     }
     const int x_fd = sdl_x11::Connection_fd();
