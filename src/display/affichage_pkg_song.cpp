@@ -12,7 +12,13 @@ int32_t Saturated(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// A load refused as missing or invalid leaves the previous song's structures in
+// place but no song the player will start: the display then shows none of it.
+
 void Melody_notes_in(int32_t t1, int32_t t2, Melody_visitor visit, void* context) {
+  if (!midi_pkg::Song_loaded()) {
+    return;
+  }
   const midi_pkg::Notes_in range = midi_pkg::Melody_notes_in(t1, t2);
   if (range.first == midi_pkg::NONE) {
     return;
@@ -32,6 +38,9 @@ void Melody_notes_in(int32_t t1, int32_t t2, Melody_visitor visit, void* context
 midi_pkg::Text_event last_event;
 
 Text_event Next_text_event() {
+  if (!midi_pkg::Song_loaded()) {
+    return {};
+  }
   last_event = midi_pkg::Next_text_event();
   if (last_event.time == midi_pkg::NO_TEXT_TIME) {
     return {};
@@ -42,7 +51,7 @@ Text_event Next_text_event() {
 std::string file_name;
 
 std::string_view File_name() {
-  file_name = midi_pkg::Song_file_name();
+  file_name = midi_pkg::Song_loaded() ? midi_pkg::Song_file_name() : std::string();
   return file_name;
 }
 

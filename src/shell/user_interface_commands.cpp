@@ -85,16 +85,22 @@ void Options() {
   }
 }
 
+// The buttons that act on the loaded song.
+constexpr Object_id SONG_BUTTONS[] = {PLAY_ID,        PAUSE_ID,      STOP_ID,       TRANS_PLUS_ID,
+                                      TRANS_MOINS_ID, DECAL_PLUS_ID, DECAL_MOINS_ID};
+
 void Load() {
   if (midi_pkg::Get_player_state() != midi_pkg::STOPPED) {
     Stop_playback();
   }
-  if (!midi_pkg::Load_song()) {
-    return;
+  const bool loaded = midi_pkg::Load_song();
+  if (!loaded && midi_pkg::Song_loaded()) {
+    return;  // cancelled or unusable: the previous song stays and can still play
   }
-  for (Object_id id :
-       {PLAY_ID, PAUSE_ID, STOP_ID, TRANS_PLUS_ID, TRANS_MOINS_ID, DECAL_PLUS_ID, DECAL_MOINS_ID}) {
-    Enable(id);
+  // A file refused as missing or invalid leaves no song the player will start:
+  // what only works with a song is disabled, as before the first load.
+  for (Object_id id : SONG_BUTTONS) {
+    Set_enabled(id, loaded);
   }
   affichage_pkg::Init_texte();
   Show_play_state();

@@ -343,3 +343,71 @@ TEST(App_song, lyrics_scroll_and_transposition_shifts_the_notes) {
 }
 
 }  // namespace
+
+std::string Journal_text(const app::Program& program) {
+  std::string all;
+  for (const auto& line : program.Journal()) {
+    all += line.kind + " | " + line.caption + " | " + line.text + "\n";
+  }
+  return all;
+}
+
+// A file refused as unreadable or not MIDI leaves no song that can play: the
+// song's buttons go back to their start look (disabled), its name and lyrics
+// go, and play stays stopped. A cancelled choice keeps the song playable.
+TEST(App_song, a_refused_file_unloads_the_previous_song) {
+  if (!std::filesystem::exists(LYRICS)) {
+    GTEST_SKIP() << "no corpus at " << CORPUS;
+  }
+  struct Case {
+    const char* file;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"text.mid", "MThd? no, plain text\n"},
+      {"cut.kar", testlib::Read_file(LYRICS).substr(0, 40)},
+  };
+  const Object_id song_ids[] = {PLAY_ID,        PAUSE_ID,       STOP_ID,
+                                TRANS_PLUS_ID,  TRANS_MOINS_ID, DECAL_PLUS_ID,
+                                DECAL_MOINS_ID, NOM_FIC_ID,     TEXTE_ID};
+  for (const Case& c : cases) {
+    app::Program program;
+    program.Write_device_settings();
+    const std::string path = program.Path(c.file);
+    testlib::Write_file(path, c.bytes);
+    program.Start();
+    ASSERT_TRUE(program.Sync());
+    app::Image start = app::Snapshot(program, "start.png");
+    program.Command("answer " + LYRICS);
+    Click(program, LOAD_ID);
+    app::Image loaded = app::Snapshot(program, "loaded.png");
+    ASSERT_TRUE(Region_differs(start, loaded, PLAY_ID)) << "the song did not load";
+    ASSERT_TRUE(Region_differs(start, loaded, NOM_FIC_ID));
+
+    program.Command("answer");  // the chooser cancelled: the song stays
+    Click(program, LOAD_ID);
+    app::Image kept = app::Snapshot(program, "kept.png");
+    EXPECT_FALSE(Region_differs(loaded, kept, PLAY_ID)) << c.file;
+    EXPECT_FALSE(Region_differs(loaded, kept, NOM_FIC_ID)) << c.file;
+
+    program.Command("answer " + path);
+    Click(program, LOAD_ID);
+    // "This file is not a valid MIDI file " or "File not found ", then the path.
+    int refusals = 0;
+    for (const auto& line : program.Journal()) {
+      refusals += line.kind == "warning" && line.caption == "Error !" &&
+                  line.text.size() > path.size() &&
+                  line.text.compare(line.text.size() - path.size(), path.size(), path) == 0;
+    }
+    EXPECT_EQ(refusals, 1) << c.file << "\n" << Journal_text(program);
+    Click(program, PLAY_ID);
+    Wait_ms(REDRAW_MS);
+    app::Image refused = app::Snapshot(program, "refused.png");
+    for (Object_id id : song_ids) {
+      EXPECT_FALSE(Region_differs(start, refused, id)) << c.file << ": object " << int{id};
+    }
+    EXPECT_FALSE(Region_differs(start, refused, COMPTEUR_ID)) << c.file << ": the player moved";
+    program.Command("close");
+    EXPECT_EQ(program.Wait_exit(), 0);
+  }
+}
