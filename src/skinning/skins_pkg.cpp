@@ -1,5 +1,6 @@
 #include "skinning/skins_pkg.h"
 
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -20,6 +21,7 @@ Skin_settings_t settings;
 std::vector<std::string> skin_list = {"default"};
 
 constexpr size_t LINE_CAPACITY = 256;
+constexpr std::string_view SKIN_EXTENSION = ".skn";
 
 // The reader's state over the file's text: the current line (at most 256
 // characters; a longer line comes in pieces, each counted as a line), the next
@@ -223,6 +225,25 @@ std::string Skins_folder(const std::string& exedir) {
   return exedir + "/skins/";
 }
 
+// The installed spelling of a skin name. Names are compared without regard to
+// case (the options list offers them lower-cased), but a case-keeping file
+// system opens only the spelling on disk: the exact one when it exists, else
+// the first skin file whose name differs only in case, else the name as given.
+std::string Installed_name(const std::string& exedir, const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(Skins_folder(exedir) + name + std::string(SKIN_EXTENSION),
+                                       ec)) {
+    return name;
+  }
+  for (const std::string& file : system_pkg::Find_files(exedir + "/skins", "*.skn")) {
+    const std::string stem = file.substr(0, file.size() - SKIN_EXTENSION.size());
+    if (Same_ignoring_case(stem, name)) {
+      return stem;
+    }
+  }
+  return name;
+}
+
 // Writes one of the font errors as a bare log line.
 [[noreturn]] void Font_error(const char* text) {
   logfile::Put_text(text);
@@ -357,13 +378,14 @@ bool Load_skin(const std::string& name) {
 }
 
 bool Load_skin(const std::string& name, const std::string& exedir) {
-  const std::string skin_file = Skins_folder(exedir) + name + ".skn";
-  const std::string skin_folder = Skins_folder(exedir) + name + "/";
   const std::string lower = conversions::To_lower(name);
   if (lower.empty() || lower == "default") {
     Load_default_skin();
     return true;
   }
+  const std::string installed = Installed_name(exedir, name);
+  const std::string skin_file = Skins_folder(exedir) + installed + std::string(SKIN_EXTENSION);
+  const std::string skin_folder = Skins_folder(exedir) + installed + "/";
   const std::string br = intl_en::LINE_BREAK;
   std::string text;
   try {
@@ -440,7 +462,7 @@ int32_t List_skins() {
 int32_t List_skins(const std::string& exedir) {
   skin_list.assign(1, "default");
   for (const std::string& file : system_pkg::Find_files(exedir + "/skins", "*.skn")) {
-    skin_list.push_back(conversions::To_lower(file.substr(0, file.size() - 4)));
+    skin_list.push_back(conversions::To_lower(file.substr(0, file.size() - SKIN_EXTENSION.size())));
   }
   return static_cast<int32_t>(skin_list.size());
 }

@@ -301,6 +301,27 @@ TEST_F(Skins_test, list_skins_counts_and_lower_cases) {
   EXPECT_EQ(skins_pkg::Skin_name(2), "dark");
 }
 
+// The options list offers every skin lower-cased; a file system that keeps
+// case must still find the file and folder spelled as installed.
+TEST_F(Skins_test, a_listed_name_loads_a_skin_whose_file_has_capitals) {
+  std::filesystem::rename(exedir + "/skins/test", exedir + "/skins/Fancy");
+  testlib::Write_file(exedir + "/skins/Fancy.skn", All_entries());
+  ASSERT_EQ(skins_pkg::List_skins(exedir), 2);
+  ASSERT_EQ(skins_pkg::Skin_name(2), "fancy");
+  for (const char* name : {"fancy", "FANCY", "Fancy"}) {
+    SCOPED_TRACE(name);
+    bitmap_pkg::Free_bitmaps();
+    headless::Clear_journal();
+    EXPECT_TRUE(Load_skin(name, exedir)) << Last_box();
+    EXPECT_EQ(bitmap_pkg::Bitmap_width(resources_pkg::BUTTON_OFF_ID), 7);
+  }
+  // A file spelled exactly as asked is the one read, even beside another spelling.
+  std::filesystem::rename(exedir + "/skins/Fancy", exedir + "/skins/test");
+  testlib::Write_file(exedir + "/skins/TEST.skn", "BROKEN\n");
+  testlib::Write_file(Skin_file(), All_entries());
+  EXPECT_TRUE(Load_skin("test", exedir)) << Last_box();
+}
+
 TEST(Skin_numbers, integer_literals) {
   struct Row {
     const char* token;
