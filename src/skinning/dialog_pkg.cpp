@@ -455,6 +455,7 @@ std::string Save_wave_file_dialog() {
   chooser.title = "Saving WAVE file";
   chooser.filter_name = "WAVE files (*.wav)";
   chooser.patterns = "*.wav";
+  chooser.default_extension = "wav";
   chooser.initial_folder = registre_pkg::Get_SaveDir();
   std::string path = dialogs::Save_file_dialog(utils_pkg::Main_window(), chooser);
   if (!path.empty()) {

@@ -109,6 +109,40 @@ TEST(App_recording, the_parameters_restart_finishes_the_file_first) {
   EXPECT_EQ(program.Wait_exit(), 0);
 }
 
+// The name typed without ".wav" gets it before the overwrite question, so the
+// question is asked about the file that would be replaced.
+TEST(App_recording, a_name_typed_again_without_its_extension_asks_before_replacing) {
+  const auto& layout = app::Program_layout();
+  app::Program program;
+  program.Write_device_settings(22050);
+  program.Start();
+  ASSERT_TRUE(program.Sync());
+  const auto rec = [&] {
+    program.Click(layout[REC_ID].Centre_x(), layout[REC_ID].Centre_y());
+    ASSERT_TRUE(program.Sync());
+  };
+  program.Command("answer take");
+  rec();
+  Wait_ms(1000);
+  rec();  // ends the first recording
+  const app::Wave_file first = app::Read_wave(program.Path("take.wav"));
+  ASSERT_TRUE(first.present);
+  program.Command("answer take");
+  program.Command("answer no");  // keep the first recording
+  rec();
+  Wait_ms(1000);
+  ASSERT_TRUE(program.Sync());
+  int questions = 0;
+  for (const auto& line : program.Journal()) {
+    questions += line.kind == "question" &&
+                 line.text == "take.wav already exists.\n\rDo you want to replace it?";
+  }
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(app::Read_wave(program.Path("take.wav")).file_size, first.file_size);
+  program.Command("close");
+  EXPECT_EQ(program.Wait_exit(), 0);
+}
+
 TEST(App_recording, a_cancelled_chooser_records_nothing) {
   const auto& layout = app::Program_layout();
   app::Program program;

@@ -127,11 +127,14 @@ std::vector<std::string> Combo_items(window::Window* combo);
 // File choosers.
 
 struct File_chooser {
-  std::string title;              // window caption
-  std::string filter_name;        // e.g. "MIDI files (*.mid and *.kar)"
-  std::string patterns;           // ';'-separated, e.g. "*.mid;*.kar" (case-insensitive)
-  std::string initial_folder;     // empty or missing: the current directory
-  std::string default_extension;  // added to a typed name without one ("mid"), or empty
+  std::string title;           // window caption
+  std::string filter_name;     // e.g. "MIDI files (*.mid and *.kar)"
+  std::string patterns;        // ';'-separated, e.g. "*.mid;*.kar" (case-insensitive)
+  std::string initial_folder;  // empty or missing: the current directory
+  // Opening: added to a typed name without one when only that file exists
+  // ("mid"). Saving: the chosen name always ends with it, in place of the
+  // typed extension ("wav"). Empty: names are taken as typed.
+  std::string default_extension;
 };
 
 // Lets the user choose an existing file. Returns its full path, or the empty

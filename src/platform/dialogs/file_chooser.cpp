@@ -163,10 +163,23 @@ std::string Base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The name a save writes: the file name's own extension (after its last dot,
+// unless that dot starts the name) gives way to the chooser's. The overwrite
+// question must be about this name, not about the one typed.
+std::string With_extension(const std::string& path, const std::string& extension) {
+  const size_t start = path.find_last_of('/') + 1;  // npos + 1 = 0
+  const size_t dot = path.rfind('.');
+  const size_t end = dot != std::string::npos && dot > start ? dot : path.size();
+  return path.substr(0, end) + "." + extension;
+}
+
 // The checks of a chosen path; true when it is accepted. Messages go through
 // the message box, so a headless run journals them.
 bool Accept(Window* owner, const File_chooser& chooser, bool save, std::string* path) {
   if (save) {
+    if (!chooser.default_extension.empty() && !Base_name(*path).empty()) {
+      *path = With_extension(*path, chooser.default_extension);
+    }
     const std::string parent = fs::path(*path).parent_path().string();
     if (!parent.empty() && !Is_folder(parent)) {
       Message_box(owner, chooser.title,
