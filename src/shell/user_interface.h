@@ -14,8 +14,6 @@ namespace user_interface {
 
 // Text of the version label drawn under the note-name read-out.
 inline constexpr const char* VERSION_LABEL = "v1.6 en";
-// The project's home page, opened by the "Web" button.
-inline constexpr const char* WEB_SITE = "https://vokar.example.org/";
 
 // Private messages of the skinned objects (first parameter: the object's id).
 inline constexpr uint32_t WM_OBJECT_VALUE = messages::WM_USER + 100;

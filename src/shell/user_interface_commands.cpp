@@ -25,6 +25,10 @@ namespace {
 using namespace common_types;
 
 constexpr const char* HELP_FILE = "help/index.htm";
+// The page about the project that the "Web" button opens when the build names
+// no home page address (-DVOKAR_HOME_URL=...).
+constexpr const char* ABOUT_FILE = "help/about.htm";
+constexpr const char* HOME_URL = VOKAR_HOME_URL;
 
 void Start_aide() {
   intptr_t result = system_pkg::Shell_open(Data_file(HELP_FILE));
@@ -36,7 +40,8 @@ void Start_aide() {
 }
 
 void Start_web() {
-  intptr_t result = system_pkg::Shell_open(WEB_SITE);
+  intptr_t result =
+      system_pkg::Shell_open(*HOME_URL != '\0' ? std::string(HOME_URL) : Data_file(ABOUT_FILE));
   if (result <= 32) {
     logfile::Log_line("Start_web, ShellExecute=" +
                       conversions::Image(static_cast<int32_t>(result)));

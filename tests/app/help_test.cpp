@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "app_harness.h"
 #include "app_layout.h"
@@ -14,25 +18,64 @@ namespace {
 
 using namespace common_types;
 
-// A program whose xdg-open writes its argument to opened.txt and exits with
-// status.
+// Long enough for a stand-in opener (a shell script) to run on a loaded machine.
+constexpr auto PATIENCE = std::chrono::seconds(20);
+
+// A program whose xdg-open writes its argument to opened.txt and its process id
+// to pids.txt, waits while the file "hold" exists, and exits with status.
 std::map<std::string, std::string> Opener_env(const testlib::Temp_dir& folder, int status) {
   std::filesystem::create_directories(folder.File("bin"));
   std::string script = folder.File("bin/xdg-open");
   testlib::Write_file(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + folder.File("opened.txt") +
-                                  "'\nexit " + std::to_string(status) + "\n");
+                                  "'\necho $$ >> '" + folder.File("pids.txt") + "'\nwhile [ -e '" +
+                                  folder.File("hold") + "' ]; do sleep 0.05; done\nexit " +
+                                  std::to_string(status) + "\n");
   chmod(script.c_str(), 0755);
   const char* path = std::getenv("PATH");
   return {{"PATH", folder.File("bin") + ":" + (path ? path : "/usr/bin:/bin")}};
 }
 
+std::vector<std::string> Lines_of(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Waits until the file has count lines (the openers run on their own).
+std::vector<std::string> Wait_for_lines(const std::string& path, size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  std::vector<std::string> lines = Lines_of(path);
+  while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lines = Lines_of(path);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::vector<std::string> Warnings(const std::vector<app::Journal_line>& journal) {
+  std::vector<std::string> texts;
+  for (const auto& line : journal) {
+    if (line.kind == "warning") {
+      EXPECT_EQ(line.caption, "Error !");
+      texts.push_back(line.text);
+    }
+  }
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
 // Starts the program with an opener that exits with status, clicks Help then
-// Web, closes the program and gives its journal and log.
+// Web, waits for the warnings expected, closes the program and gives its
+// journal and log.
 struct Outcome {
   std::vector<app::Journal_line> journal;
   std::string log;
 };
-Outcome Help_then_web(testlib::Temp_dir& tools, int status) {
+Outcome Help_then_web(testlib::Temp_dir& tools, int status, size_t warnings) {
   app::Program program(Opener_env(tools, status));
   program.Write_device_settings();
   program.Start();
@@ -42,6 +85,12 @@ Outcome Help_then_web(testlib::Temp_dir& tools, int status) {
     program.Click(layout[id].Centre_x(), layout[id].Centre_y());
     EXPECT_TRUE(program.Sync());
   }
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  while (Warnings(program.Journal()).size() < warnings &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    program.Sync();
+  }
   program.Command("close");
   EXPECT_EQ(program.Wait_exit(), 0);
   return {program.Journal(), program.Log()};
@@ -49,31 +98,26 @@ Outcome Help_then_web(testlib::Temp_dir& tools, int status) {
 
 TEST(App_help, help_and_web_open_the_manual_and_the_home_page) {
   testlib::Temp_dir tools(false);
-  auto [journal, log] = Help_then_web(tools, 0);
-  std::string opened = testlib::Read_file(tools.File("opened.txt"));
+  auto [journal, log] = Help_then_web(tools, 0, 0);
   // No help/ in the working folder: the installed manual (the build tree's data).
   const std::string manual = std::string(VOKAR_SOURCE_DIR) + "/data/help/index.htm";
-  EXPECT_EQ(opened.substr(0, opened.find('\n')), manual);
-  EXPECT_TRUE(std::filesystem::exists(manual));
-  EXPECT_NE(opened.find("\nhttps://"), std::string::npos) << opened;
-  for (const auto& line : journal) {
-    EXPECT_NE(line.kind, "warning") << line.text;
+  const std::string home = *VOKAR_HOME_URL ? std::string(VOKAR_HOME_URL)
+                                           : std::string(VOKAR_SOURCE_DIR) + "/data/help/about.htm";
+  std::vector<std::string> expected = {manual, home};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Wait_for_lines(tools.File("opened.txt"), 2), expected);
+  for (const std::string& file : expected) {
+    EXPECT_TRUE(file.rfind("http", 0) == 0 || std::filesystem::exists(file)) << file;
   }
+  EXPECT_TRUE(Warnings(journal).empty());
 }
 
 TEST(App_help, a_failing_opener_is_reported) {
   testlib::Temp_dir tools(false);
-  auto [journal, log] = Help_then_web(tools, 3);
-  std::vector<std::string> texts;
-  for (const auto& line : journal) {
-    if (line.kind == "warning") {
-      EXPECT_EQ(line.caption, "Error !");
-      texts.push_back(line.text);
-    }
-  }
-  ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0], "It was not possible to open the help file.");
-  EXPECT_EQ(texts[1], "It was not possible to start you web browser.");
+  auto [journal, log] = Help_then_web(tools, 3, 2);
+  const std::vector<std::string> expected = {"It was not possible to open the help file.",
+                                             "It was not possible to start you web browser."};
+  EXPECT_EQ(Warnings(journal), expected);
   auto lines = app::Log_texts(log);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Start_aide, ShellExecute= 31"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Start_web, ShellExecute= 31"), lines.end());
