@@ -210,6 +210,11 @@ intptr_t Handle(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
       Show_play_state();
       Show_counter();
       return 0;
+    case WM_OPENER_FAILED:
+      if (p < OBJECT_ID_COUNT) {
+        detail::Opener_failed(static_cast<Object_id>(p), q);
+      }
+      return 0;
     default:
       return window::Default_proc(w, msg, p, q);
   }

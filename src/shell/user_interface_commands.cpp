@@ -30,22 +30,34 @@ constexpr const char* HELP_FILE = "help/index.htm";
 constexpr const char* ABOUT_FILE = "help/about.htm";
 constexpr const char* HOME_URL = VOKAR_HOME_URL;
 
-void Start_aide() {
-  intptr_t result = system_pkg::Shell_open(Data_file(HELP_FILE));
-  if (result <= 32) {
-    logfile::Log_line("Start_aide, ShellExecute=" +
-                      conversions::Image(static_cast<int32_t>(result)));
-    utils_pkg::Message_box(intl_en::CAPTION_ERROR, intl_en::HELP_FAILED);
+// What each opening command opens, logs and says when the opener fails.
+struct Opening {
+  Object_id id;
+  const char* log_prefix;
+  const char* failure_text;
+};
+constexpr Opening OPENINGS[] = {
+    {AIDE_ID, "Start_aide, ShellExecute=", intl_en::HELP_FAILED},
+    {GOTO_SITE_ID, "Start_web, ShellExecute=", intl_en::WEB_FAILED},
+};
+
+std::string Target_of(Object_id id) {
+  if (id == AIDE_ID) {
+    return Data_file(HELP_FILE);
   }
+  return *HOME_URL != '\0' ? std::string(HOME_URL) : Data_file(ABOUT_FILE);
 }
 
-void Start_web() {
-  intptr_t result =
-      system_pkg::Shell_open(*HOME_URL != '\0' ? std::string(HOME_URL) : Data_file(ABOUT_FILE));
+// Start_aide and Start_web. The opener is not waited for: a failure it ends
+// with later arrives as WM_OPENER_FAILED, posted from the thread that reaps it.
+void Start_opening(Object_id id) {
+  const intptr_t result = system_pkg::Shell_open(Target_of(id), [id](intptr_t late) {
+    if (window::Window* main = Main_window()) {
+      window::Post_message(main, WM_OPENER_FAILED, id, late);
+    }
+  });
   if (result <= 32) {
-    logfile::Log_line("Start_web, ShellExecute=" +
-                      conversions::Image(static_cast<int32_t>(result)));
-    utils_pkg::Message_box(intl_en::CAPTION_ERROR, intl_en::WEB_FAILED);
+    Opener_failed(id, result);
   }
 }
 
@@ -141,6 +153,15 @@ std::string Data_file(const std::string& name) {
   return exedir + name;
 }
 
+void Opener_failed(Object_id id, intptr_t result) {
+  for (const Opening& o : OPENINGS) {
+    if (o.id == id) {
+      logfile::Log_line(o.log_prefix + conversions::Image(static_cast<int32_t>(result)));
+      utils_pkg::Message_box(intl_en::CAPTION_ERROR, o.failure_text);
+    }
+  }
+}
+
 void Freeze() {
   auto& s = Get_state();
   s.play_enabled_at_freeze = Is_enabled(PLAY_ID);
@@ -207,10 +228,8 @@ void Command(Object_id id) {
       window::Post_quit_message(0);
       break;
     case AIDE_ID:
-      Start_aide();
-      break;
     case GOTO_SITE_ID:
-      Start_web();
+      Start_opening(id);
       break;
     case PARAM_ID:
       Parameters();

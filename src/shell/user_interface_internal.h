@@ -49,5 +49,8 @@ void Command(Object_id id);
 void Freeze();
 void Unfreeze();
 void Measure_click(int32_t x);
+// Logs and reports the failure of the help or home page opener (id AIDE_ID or
+// GOTO_SITE_ID) with the opener's result code.
+void Opener_failed(Object_id id, intptr_t result);
 
 }  // namespace user_interface::detail

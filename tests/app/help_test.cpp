@@ -1,5 +1,6 @@
 // The Help and Web buttons hand a file or an address to the desktop's opener
-// (a stand-in xdg-open here, first on the PATH); a failing opener is reported.
+// (a stand-in xdg-open here, first on the PATH), without waiting for it; a
+// failing opener is reported when it ends.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -121,6 +122,33 @@ TEST(App_help, a_failing_opener_is_reported) {
   auto lines = app::Log_texts(log);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Start_aide, ShellExecute= 31"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Start_web, ShellExecute= 31"), lines.end());
+}
+
+// Some desktops' xdg-open runs the browser in the foreground until it closes:
+// the program goes on meanwhile, and the opener leaves no zombie when it ends.
+TEST(App_help, an_opener_that_stays_does_not_stall_the_program) {
+  testlib::Temp_dir tools(false);
+  testlib::Write_file(tools.File("hold"), "");
+  app::Program program(Opener_env(tools, 0));
+  program.Write_device_settings();
+  program.Start();
+  ASSERT_TRUE(program.Sync());
+  const auto& help = app::Program_layout()[AIDE_ID];
+  program.Click(help.Centre_x(), help.Centre_y());
+  const bool answered = program.Sync(5000);
+  std::filesystem::remove(tools.File("hold"));
+  ASSERT_TRUE(answered) << "the program waited for the opener";
+  const std::vector<std::string> pids = Wait_for_lines(tools.File("pids.txt"), 1);
+  ASSERT_EQ(pids.size(), 1u);
+  // A child that ended and was not reaped stays in /proc as a zombie.
+  const std::string stat = "/proc/" + pids[0] + "/stat";
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  while (std::filesystem::exists(stat) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(std::filesystem::exists(stat)) << testlib::Read_file(stat);
+  program.Command("close");
+  EXPECT_EQ(program.Wait_exit(), 0);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <spawn.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -77,8 +78,10 @@ std::vector<std::string> Find_files(const std::string& folder, const std::string
   return names;
 }
 
-intptr_t Shell_open(const std::string& target) {
-  const char* argv[] = {"xdg-open", target.c_str(), nullptr};
+intptr_t Shell_open(const std::string& target, std::function<void(intptr_t)> on_failure) {
+  // A relative name that starts with '-' would read as an option of the opener.
+  const std::string argument = !target.empty() && target[0] == '-' ? "./" + target : target;
+  const char* argv[] = {"xdg-open", argument.c_str(), nullptr};
   pid_t pid = 0;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -92,9 +95,22 @@ intptr_t Shell_open(const std::string& target) {
     Set_last_error(static_cast<uint32_t>(rc));
     return 2;  // "file not found", as the old shell answered for a missing program
   }
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return 31;  // "no association"
+  auto reap = [pid, on_failure = std::move(on_failure)] {
+    int status = 0;
+    pid_t ended = -1;
+    do {
+      ended = waitpid(pid, &status, 0);
+    } while (ended < 0 && errno == EINTR);
+    const bool failed = ended < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    if (failed && on_failure) {
+      on_failure(31);  // "no association"
+    }
+  };
+  try {
+    std::thread(std::move(reap)).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the opener is left to end as a zombie rather than
+    // stall the caller; it goes with the program.
   }
   return 42;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,14 @@ Local_time Now();
 // "*.skn", sorted. An unreadable folder gives an empty list.
 std::vector<std::string> Find_files(const std::string& folder, const std::string& pattern);
 
-// Opens a document or an address with the desktop's program (xdg-open started
-// with an argument vector, never through a shell). The result follows the old
-// shell convention: above 32 means success.
-intptr_t Shell_open(const std::string& target);
+// Opens a document or an address with the desktop's program: xdg-open started
+// with an argument vector (never through a shell) and never waited for, since
+// on some desktops it runs the browser in the foreground until that closes.
+// The result follows the old shell convention: above 32 when the opener
+// started, 2 when it could not. A helper thread reaps the opener when it ends
+// and, if it ended with a failure, calls on_failure with 31 ("no
+// association") on that thread, which may only post messages. Any thread.
+intptr_t Shell_open(const std::string& target, std::function<void(intptr_t)> on_failure = {});
 
 // Raises the scheduling priority as far as the permissions allow. Lacking the
 // permission is not a failure; false only when the call itself is broken.
