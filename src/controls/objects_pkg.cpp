@@ -313,8 +313,10 @@ void Fader_message(Ui_object* o, uint32_t msg, int32_t mx, int32_t my) {
       }
       break;
     case WM_LBUTTONDOWN:
-      if (f.cursor_x <= mx && mx <= f.cursor_x + f.cursor_width && f.cursor_y <= my &&
-          my <= f.cursor_y + f.cursor_height) {
+      // A disabled fader takes no drag: its value means nothing to the window
+      // (the history lift while live) and the drag would show it enabled.
+      if (f.state != FADER_INVAL && f.cursor_x <= mx && mx <= f.cursor_x + f.cursor_width &&
+          f.cursor_y <= my && my <= f.cursor_y + f.cursor_height) {
         f.state = FADER_ON;
         window::Set_capture(o->window);
         f.grab_offset = (f.horizontal ? mx : my) - Position(*o);
@@ -322,18 +324,20 @@ void Fader_message(Ui_object* o, uint32_t msg, int32_t mx, int32_t my) {
       }
       break;
     case WM_LBUTTONUP:
+      // Also a fader disabled during its drag lets the mouse go.
+      Release_own_capture(o);
       if (f.state == FADER_ON) {
         f.state = FADER_OFF;
-        Release_own_capture(o);
         Draw_fader(o);
       }
       break;
     case WM_CAPTURECHANGED:
+      // Only a drag ends here: a disabled fader keeps its disabled look.
       if (f.state == FADER_ON) {
         Release_own_capture(o);
+        f.state = FADER_OFF;
+        Draw_fader(o);
       }
-      f.state = FADER_OFF;
-      Draw_fader(o);
       break;
     default:
       break;
@@ -652,6 +656,9 @@ void Resize_objects() {
       gdi::Delete_object(gdi::Select_object(o->memory_dc, bitmap));
       o->bitmap = bitmap;
       o->pixels = bitmap->Bits();
+      // The track's length changed: the cursor goes where the value puts it
+      // now (the repaint that the move asked for draws it there).
+      Place_cursor(o);
     } else if (o->kind == DISPLAY) {
       gdi::Bitmap* bitmap =
           gdi::Create_compatible_bitmap(o->window_dc, o->content_width, o->content_height);

@@ -140,7 +140,9 @@ void Set_value(Object_id id, int32_t value);
 int32_t Get_value(Object_id id);
 // FADER: new range, value clamped into it, cursor placed; nothing drawn.
 void Set_range(Object_id id, int32_t minimum, int32_t maximum);
-// FADER and BUTTON: to the enabled or disabled state, drawn. TEXT, DISPLAY: nothing.
+// FADER and BUTTON: to the enabled or disabled state, drawn. TEXT, DISPLAY:
+// nothing. A disabled fader shows its disabled cursor at the far end and takes
+// no drag.
 void Enable(Object_id id);
 void Disable(Object_id id);
 // BUTTON: state is not BUT_INVAL.
@@ -149,7 +151,8 @@ void Redraw_object(Object_id id);
 // DISPLAY: copies the off-screen bitmap to the window inside the frame.
 void Refresh(Ui_object* object);
 // After the layout changed positions and sizes: moves every window; resizable
-// objects get content sizes and off-screen bitmaps of their new size.
+// objects get content sizes and off-screen bitmaps of their new size, and a
+// resizable fader's cursor goes where its value puts it on the new track.
 void Resize_objects();
 
 // The cursor position along the axis for the fader's value and state. An empty

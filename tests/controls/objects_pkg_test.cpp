@@ -211,21 +211,62 @@ TEST_F(Objects_test, horizontal_lift_minimum_shows_at_the_right_and_right_end_is
   Mouse(WM_LBUTTONUP, lift, 500, cy);
 }
 
-TEST_F(Objects_test, disabled_fader_sits_at_the_far_end_and_still_drags) {
+// A disabled fader shows its disabled cursor at the far end and takes no drag:
+// a press there would otherwise move a value nobody reads and leave the cursor
+// drawn as enabled.
+TEST_F(Objects_test, disabled_fader_sits_at_the_far_end_and_takes_no_drag) {
   Ui_object* fader = Volume_fader();
   Place(fader, 15, 15);
   objects_pkg::Set_value(FADER_ID, 65535);
   EXPECT_EQ(fader->fader.cursor_y, 4);
   objects_pkg::Disable(FADER_ID);
   objects_pkg::Set_value(FADER_ID, 65535);
-  EXPECT_EQ(fader->fader.cursor_y, fader->height - 4 - fader->fader.cursor_height);
+  const int32_t far_end = fader->height - 4 - fader->fader.cursor_height;
+  EXPECT_EQ(fader->fader.cursor_y, far_end);
   auto [cx, cy] = Cursor_centre(fader);
   Mouse(WM_LBUTTONDOWN, fader, cx, cy);
-  EXPECT_EQ(fader->fader.state, objects_pkg::FADER_ON);
   Mouse(WM_MOUSEMOVE, fader, cx, cy - 30);
-  ASSERT_EQ(Of(objects_pkg::UI_FADER_MOVED).size(), 1u);
-  EXPECT_GT(objects_pkg::Get_value(FADER_ID), 0);
   Mouse(WM_LBUTTONUP, fader, cx, cy - 30);
+  EXPECT_TRUE(Of(objects_pkg::UI_FADER_MOVED).empty());
+  EXPECT_EQ(objects_pkg::Get_value(FADER_ID), 65535);
+  EXPECT_EQ(fader->fader.state, objects_pkg::FADER_INVAL);
+  EXPECT_EQ(fader->fader.cursor_y, far_end);
+  // Disabled in the middle of a drag: the drag ends there, the capture goes and
+  // the fader stays disabled.
+  objects_pkg::Enable(FADER_ID);
+  auto [ex, ey] = Cursor_centre(fader);
+  Mouse(WM_LBUTTONDOWN, fader, ex, ey);
+  ASSERT_EQ(fader->fader.state, objects_pkg::FADER_ON);
+  objects_pkg::Disable(FADER_ID);
+  Mouse(WM_MOUSEMOVE, fader, ex, ey + 20);
+  Mouse(WM_LBUTTONUP, fader, ex, ey + 20);
+  EXPECT_TRUE(Of(objects_pkg::UI_FADER_MOVED).empty());
+  EXPECT_EQ(fader->fader.state, objects_pkg::FADER_INVAL);
+  EXPECT_EQ(window::Get_capture(), nullptr);
+}
+
+// After a resize the cursor stands where the value puts it on the new track,
+// where a press grabs it.
+TEST_F(Objects_test, resized_lifts_place_their_cursor_for_their_value) {
+  Ui_object* v = Vertical_lift();
+  Ui_object* h = Horizontal_lift();
+  Place(v, 650, 60, -1, 300);
+  Place(h, 100, 480, 300, -1);
+  objects_pkg::Set_value(ASCENSEUR_V_ID, 250);
+  objects_pkg::Set_value(ASCENSEUR_H_ID, 250);
+  v->height = 500;
+  h->width = 520;
+  objects_pkg::Resize_objects();
+  window::Pump_until_idle();
+  const int32_t ch = v->fader.cursor_height, cw = h->fader.cursor_width;
+  EXPECT_EQ(v->fader.cursor_y, 4 + (1000 - 250) * (500 - 8 - ch) / 1000);
+  EXPECT_EQ(h->fader.cursor_x, 4 + (1000 - 250) * (520 - 8 - cw) / 1000);
+  // A press on the cursor where it is drawn now grabs it.
+  auto [cx, cy] = Cursor_centre(v);
+  Mouse(WM_LBUTTONDOWN, v, cx, cy);
+  EXPECT_EQ(v->fader.state, objects_pkg::FADER_ON);
+  Mouse(WM_LBUTTONUP, v, cx, cy);
+  EXPECT_EQ(objects_pkg::Get_value(ASCENSEUR_V_ID), 250);
 }
 
 TEST_F(Objects_test, empty_range_or_no_travel_never_divides_by_zero) {
