@@ -1,6 +1,8 @@
 // The entry procedure: start-up in its fixed order, the message loop, shutdown.
 // Every error that escapes is logged with its full description and ends the
 // program through the "Fatal error !" box.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +23,7 @@
 #include "shell/utils_pkg.h"
 #include "skinning/dialog_pkg.h"
 #include "skinning/skins_pkg.h"
+#include "support/byte_io.h"
 #include "support/debug_pkg.h"
 #include "support/log.h"
 #include "support/named_error.h"
@@ -99,8 +102,37 @@ bool Configure_devices() {
   return true;
 }
 
+// The folder the log goes to, for the message that says it cannot.
+std::string Working_folder() {
+  std::string folder(4096, '\0');
+  if (getcwd(folder.data(), folder.size()) == nullptr) {
+    return ".";
+  }
+  folder.resize(folder.find('\0'));
+  return folder;
+}
+
+// Every later report sends the user to "log.txt", so a log that cannot be
+// created is said at once, where the user can see it: on stderr and in a box,
+// with the folder and the system's reason. False when the program must end.
+bool Open_log() {
+  try {
+    logfile::Open_log();
+    return true;
+  } catch (const byte_io::File_not_found&) {
+    const std::string reason = system_pkg::Error_message(system_pkg::Get_last_error());
+    const std::string folder = Working_folder();
+    std::fprintf(stderr, "vokar: cannot create the log file \"log.txt\" in %s: %s\n",
+                 folder.c_str(), reason.c_str());
+    const std::string br = intl_en::LINE_BREAK;
+    utils_pkg::Message_box(
+        intl_en::CAPTION_ERROR,
+        "The log file 'log.txt' cannot be created in the folder" + br + folder + br + reason);
+    return false;
+  }
+}
+
 void Start_up() {
-  logfile::Open_log();
   debug_pkg::Load_debug_categories();
   if (Must_fail("priority") || !system_pkg::Raise_priority()) {
     system_pkg::Set_last_error(13, "Permission denied.");
@@ -143,6 +175,9 @@ void Fatal_end(const std::string& description) {
 // The exit status: 0 after a normal end, FATAL_EXIT_STATUS after the fatal
 // path, wherever it was taken.
 int Run() {
+  if (!Open_log()) {
+    return utils_pkg::FATAL_EXIT_STATUS;
+  }
   try {
     Start_up();
     window::Message msg;

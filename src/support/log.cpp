@@ -1,5 +1,6 @@
 #include "support/log.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,10 @@ void Open_log() {
   }
   log_file = std::fopen(LOG_NAME, "w");
   if (!log_file) {
+    system_pkg::Set_last_error(static_cast<uint32_t>(errno));
+    // It counts as opened all the same: the lines that report this very failure
+    // must be dropped, not try again and throw inside their handlers.
+    log_opened = true;
     throw byte_io::File_not_found("log:Open_log");
   }
   // Line-buffered: each line reaches the file as it ends, so a crash or a kill

@@ -17,7 +17,9 @@
 namespace logfile {
 
 // Creates "log.txt" and writes "Log started at " + time stamp. Throws
-// byte_io::File_not_found when the file cannot be created; the log stays closed.
+// byte_io::File_not_found when the file cannot be created, with the system's
+// reason as the thread's last error (system_pkg); the log then stays closed for
+// good: later writes, Log_line included, do nothing and never try again.
 void Open_log();
 // Writes "Log closed at " + time stamp and closes the file; does nothing when the
 // log is not open.

@@ -255,6 +255,10 @@ void Program::Start() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder_.Path().c_str());
+  if (capture_stderr_) {
+    posix_spawn_file_actions_addopen(&actions, 2, folder_.File("stderr.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
@@ -345,6 +349,10 @@ std::vector<Journal_line> Program::Journal() const {
     lines.push_back(j);
   }
   return lines;
+}
+
+std::string Program::Stderr() const {
+  return testlib::Read_file(folder_.File("stderr.txt"));
 }
 
 std::string Program::Log() const {

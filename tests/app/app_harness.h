@@ -38,6 +38,10 @@ class Program {
   // system's SoundFont folder), so that it has no built-in synthesizer. False
   // when this system cannot do that (not allowed to make a mount namespace).
   bool Hide_soundfonts();
+  // The program's standard error goes to a file of the folder instead of the
+  // test's own, for Stderr() (call before Start).
+  void Capture_stderr() { capture_stderr_ = true; }
+  std::string Stderr() const;
   void Start();
   // Sends a control command line.
   void Command(const std::string& line);
@@ -71,6 +75,7 @@ class Program {
   int status_ = -1;
   std::string settings_;
   bool hide_soundfonts_ = false;
+  bool capture_stderr_ = false;
 };
 
 // A snapshot read back: rows top-down, pixels 0xAARRGGBB.

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app_harness.h"
 
@@ -76,6 +77,29 @@ TEST(App_startup, a_fatal_start_up_error_shows_both_boxes_and_logs_the_descripti
   auto lines = app::Log_texts(program.Log());
   EXPECT_TRUE(Contains(lines, "Exception name: COMMON_TYPES.FATAL_ERRORMessage: utils_pkg:116"));
   EXPECT_EQ(lines.back().rfind("Log closed at ", 0), 0u);
+}
+
+// Before, the entry procedure's handler tried to create the log again to write
+// the failure and threw inside the handler: "terminate called ...", status 134.
+// (A folder named "log.txt" stands for every reason: root writes anywhere.)
+TEST(App_startup, a_log_that_cannot_be_created_is_explained_and_ends_with_1) {
+  app::Program program;
+  program.Capture_stderr();
+  const std::string folder = program.Folder().Path();
+  std::filesystem::create_directory(program.Path("log.txt"));
+  program.Start();
+  EXPECT_EQ(program.Wait_exit(), 1);
+  const std::string err = program.Stderr();
+  EXPECT_NE(
+      err.find("vokar: cannot create the log file \"log.txt\" in " + folder + ": Is a directory\n"),
+      std::string::npos)
+      << err;
+  const auto journal = program.Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].kind, "warning");
+  EXPECT_EQ(journal[0].caption, "Error !");
+  EXPECT_EQ(journal[0].text, "The log file 'log.txt' cannot be created in the folder\n\r" + folder +
+                                 "\n\rIs a directory");
 }
 
 TEST(App_startup, without_a_display_it_says_so_and_exits_with_1) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -169,6 +170,17 @@ TEST_F(Log_test, closed_stays_closed) {
 TEST_F(Log_test, open_in_an_unwritable_folder_reaches_the_caller) {
   std::filesystem::create_directory("log.txt");  // a folder where the file should go
   EXPECT_THROW(logfile::Open_log(), byte_io::File_not_found);
+  EXPECT_FALSE(logfile::Is_open());
+  EXPECT_EQ(system_pkg::Get_last_error(), static_cast<uint32_t>(EISDIR)) << "the reason is kept";
+}
+
+// The handlers that report the failure log their description: that must not
+// try to create the file again and throw inside the handler.
+TEST_F(Log_test, a_log_that_could_not_be_created_is_not_tried_again) {
+  std::filesystem::create_directory("log.txt");
+  EXPECT_THROW(logfile::Open_log(), byte_io::File_not_found);
+  EXPECT_NO_THROW(logfile::Log_line("Exception name: COMMON_TYPES.FATAL_ERRORMessage: x"));
+  EXPECT_NO_THROW(logfile::Close_log());
   EXPECT_FALSE(logfile::Is_open());
 }
 
