@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
 #include "platform/midi_out/midi_out.h"
 #include "platform/mixer/mixer.h"
@@ -168,6 +169,14 @@ void Set_Micro_Volume(uint16_t value) {
 
 bool Check_config() {
   Install_error_texts();
+  // A rate the analysis has no filters for (a hand-edited or foreign settings
+  // file) is an invalid configuration like a negative device number: the user
+  // chooses again instead of every start ending in the fatal path.
+  if (!erb_filters::Is_supported_rate(Settings.Sampling_frequency)) {
+    logfile::Log_line("Win_Audio.Check_config: unsupported sampling frequency" +
+                      conversions::Image(Settings.Sampling_frequency));
+    return false;
+  }
   wave_in::Caps caps;
   const uint32_t result = wave_in::Get_dev_caps(Settings.Wave_in_device, &caps);
   if (result == wave_in::MMSYSERR_BADDEVICEID) {

@@ -42,7 +42,8 @@ void Set_Micro_Volume(uint16_t value);
 // under the stored number and the MIDI device's name matches too. A stored
 // microphone number with no device behind it gives false (the parameters dialog
 // follows) rather than a fatal error. Without a MIDI device: the "No MIDI device"
-// box, true, No_midi_device unchanged.
+// box, true, No_midi_device unchanged. A sampling frequency the analysis does
+// not support gives false (logged) before any device is looked at.
 bool Check_config();
 
 // Whether Settings.Wave_in_device opens at Settings.Sampling_frequency: it is

@@ -97,6 +97,31 @@ TEST(App_devices, told_to_end_during_the_parameters_dialog_it_starts_nothing_mor
   }
 }
 
+// Such a rate used to be taken as valid: the start ended in "Fatal error !"
+// (erb_filters:333), or, where the microphone refused the rate first, in a box
+// blaming the microphone. It is an invalid configuration: the dialog, no box.
+TEST(App_devices, a_stored_rate_without_analysis_filters_brings_the_dialog_back) {
+  app::Program program;
+  program.Write_debug("init\n");
+  program.Write_device_settings(48000);
+  program.Start();
+  program.Command("answer key 13");
+  ASSERT_TRUE(program.Sync());
+  program.Command("close");
+  EXPECT_EQ(program.Wait_exit(), 0);
+  const auto journal = program.Journal();
+  EXPECT_EQ(Count_kind(journal, "dialog", "Parameters selection"), 1);
+  for (const auto& line : journal) {
+    EXPECT_NE(line.kind, "warning") << line.caption << ": " << line.text;
+  }
+  const auto lines = app::Log_texts(program.Log());
+  EXPECT_TRUE(Contains(lines, "Win_Audio.Check_config: unsupported sampling frequency 48000"));
+  EXPECT_TRUE(Contains(lines, "Start_appli: OK"));
+  EXPECT_FALSE(Contains(lines, "Fatal error ! Please read the file 'log.txt'."));
+  const std::string stored = testlib::Read_file(program.Config_dir() + "/settings");
+  EXPECT_NE(stored.find("Freq\tint\t44100"), std::string::npos) << stored;
+}
+
 TEST(App_devices, a_stored_device_that_is_gone_brings_the_dialog_back) {
   app::Program program;
   program.Write_device_settings();

@@ -623,4 +623,25 @@ TEST_F(Capture, CheckConfigComparesNamesExactly) {
   EXPECT_TRUE(headless::Journal().empty());
 }
 
+// A stored rate the analysis has no filters for was taken as valid, and the
+// start went on towards the fatal path (erb_filters:333): it is an invalid
+// configuration, checked before any device.
+TEST_F(Capture, CheckConfigRefusesARateWithoutFilters) {
+  Settings.Wave_in_device = File_device();
+  Settings.Wave_in_device_name = "File microphone";
+  Settings.Midi_out_device = 1000;
+  const int32_t kept = Settings.Sampling_frequency;
+  for (int32_t rate : {48000, 8000, 0, -44100, 44101}) {
+    headless::Clear_journal();
+    Settings.Sampling_frequency = rate;
+    EXPECT_FALSE(win_audio::Check_config()) << rate;
+    EXPECT_TRUE(headless::Journal().empty()) << rate;
+  }
+  for (int32_t rate : {44100, 22050, 11025}) {
+    Settings.Sampling_frequency = rate;
+    EXPECT_TRUE(win_audio::Check_config()) << rate;
+  }
+  Settings.Sampling_frequency = kept;
+}
+
 }  // namespace
