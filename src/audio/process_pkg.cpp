@@ -118,18 +118,18 @@ Buffer_result Process_buffer(const int16_t* samples, int32_t n, void (*after_fil
   erb_filters::Analysis_buffer& a = analysis;
   if (current_band != 0 && current_band != band) {
     // The pending stretch keeps its length but comes from the new band's output
-    // of the previous buffer, which the current buffer's output then follows.
+    // of the previous buffer, which the current buffer's output then follows
+    // (over that output's last value, as the position rule has it).
     const int32_t pending = a.w - a.r;
-    const int32_t previous = erb_filters::Copy_band_previous(band, a.values.data());
+    const int32_t previous = erb_filters::Previous_count();
     if (previous - 1 - pending >= 0) {
+      erb_filters::Copy_band_previous(band, a.values.data());
       a.r = previous - 1 - pending;
       a.w = previous - 1;
-    } else {
-      // Fewer previous values than pending ones (the buffer before was empty):
-      // start the stretch at the first of them instead of before the buffer.
-      a.r = 0;
-      a.w = std::max(previous - 1, 0);
     }
+    // Otherwise this buffer is too short (or empty) for its count to cover the
+    // pending stretch: the stretch stays as it is, from the old band, so that
+    // its length, and with it every later time stamp, carries on unchanged.
   }
   current_band = band;
   erb_filters::Copy_band_output(band, a.values.data() + a.w, n);

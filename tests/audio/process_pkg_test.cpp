@@ -155,11 +155,42 @@ TEST(ProcessPkg, EmptyBufferHasLevelZeroAndAnalysesNothing) {
   EXPECT_EQ(r.level, 0);
   EXPECT_EQ(r.windows, 0);
   EXPECT_EQ(process_pkg::Analysis_time(), time);
-  EXPECT_LE(process_pkg::Pending_count(), pending);
+  EXPECT_EQ(process_pkg::Pending_count(), pending);
   // The pipeline carries on afterwards.
   Analysis_run after = Analyse(melody::Tone(44100, 0.3, 440, 8000));
   EXPECT_GT(after.points.size(), 30u);
   EXPECT_GT(after.points.front().time, time);
+}
+
+// A buffer too short to carry the pending stretch over to its new band (an
+// empty one always is: it selects band 2) used to drop the stretch while the
+// sample count went on, so every later time stamp came about 19.5 ms early.
+TEST(ProcessPkg, ShortOrEmptyBufferAtABandChangeKeepsTheTimeStampsOnTheGrid) {
+  const std::vector<std::vector<int32_t>> odd_buffers = {{0}, {0, 1}, {0, 100}, {0, 0, 300}};
+  for (const auto& sizes : odd_buffers) {
+    Start_analysis(44100);
+    Analysis_run before = Analyse(melody::Tone(44100, 0.3, 440, 8000));
+    ASSERT_EQ(before.buffers.back().band, 19);
+    int64_t windows = static_cast<int64_t>(before.points.size());
+    const std::vector<int16_t> tone = melody::Tone(44100, 0.1, 440, 8000);
+    int changes = 0;
+    int32_t band = 19;
+    for (const int32_t n : sizes) {
+      const int32_t pending = process_pkg::Pending_count();
+      const auto r = process_pkg::Process_buffer(tone.data(), n, nullptr, nullptr);
+      changes += r.band != band ? 1 : 0;
+      band = r.band;
+      ASSERT_EQ(process_pkg::Pending_count(), pending + n - r.windows * 330) << n;
+      windows += r.windows;
+    }
+    EXPECT_GE(changes, 1);
+    Analysis_run after = Analyse(melody::Tone(44100, 0.5, 440, 8000));
+    ASSERT_GT(after.points.size(), 30u);
+    for (size_t k = 0; k < after.points.size(); ++k) {
+      ASSERT_EQ(after.points[k].time, Window_time(44100, windows + static_cast<int64_t>(k)))
+          << sizes.size() << " " << k;
+    }
+  }
 }
 
 TEST(ProcessPkg, ClearAllDuringCaptureKeepsTimeGoingForward) {
