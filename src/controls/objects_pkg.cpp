@@ -235,8 +235,13 @@ void Draw_text(Ui_object* o) {
   }
   static constexpr uint32_t FLAGS[] = {gdi::DT_VCENTER, gdi::DT_VCENTER | gdi::DT_CENTER,
                                        gdi::DT_VCENTER | gdi::DT_RIGHT};
-  gdi::Draw_text(o->window_dc, std::string_view(o->text.buffer).substr(0, o->text.length), &content,
-                 FLAGS[o->text.alignment]);
+  const std::string_view text = std::string_view(o->text.buffer).substr(0, o->text.length);
+  if (o->text.ellipsis) {
+    gdi::Draw_text(o->window_dc, Fit_text(o->font, text, o->content_width), &content,
+                   FLAGS[o->text.alignment]);
+  } else {
+    gdi::Draw_text(o->window_dc, text, &content, FLAGS[o->text.alignment]);
+  }
 }
 
 void Draw_frame(Ui_object* o) {
@@ -575,6 +580,34 @@ void Set_text(Object_id id, const std::string& text) {
   Draw_text(o);
 }
 
+void Set_ellipsis(Object_id id) {
+  Object_of_kind(id, TEXT, "Set_ellipsis")->text.ellipsis = true;
+}
+
+std::string Fit_text(gdi::Font* font, std::string_view text, int32_t width) {
+  static constexpr std::string_view ELLIPSIS = "...";
+  if (gdi::Font_text_extent(font, text).cx <= width) {
+    return std::string(text);
+  }
+  std::string fitted;
+  for (size_t end = text.size(); end > 0; --end) {
+    // Whole characters only: never end inside a UTF-8 sequence.
+    if (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+      continue;
+    }
+    std::string_view head = text.substr(0, end);
+    while (!head.empty() && head.back() == ' ') {
+      head.remove_suffix(1);
+    }
+    fitted.assign(head);
+    fitted += ELLIPSIS;
+    if (gdi::Font_text_extent(font, fitted).cx <= width) {
+      return fitted;
+    }
+  }
+  return gdi::Font_text_extent(font, ELLIPSIS).cx <= width ? std::string(ELLIPSIS) : std::string();
+}
+
 void Set_value(Object_id id, int32_t value) {
   Ui_object* o = Object_of_kind(id, FADER, "Set_value");
   o->fader.value = Clamp(value, o->fader.minimum, o->fader.maximum);
@@ -678,9 +711,6 @@ void Resize_objects() {
 int32_t Cursor_position(const Ui_object& o) {
   const auto& f = o.fader;
   const Axis a = Axis_of(o);
-  if (f.state == FADER_INVAL) {
-    return a.Last();
-  }
   if (f.maximum == f.minimum || a.Span() <= 0) {
     return a.start;
   }

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/gdi/gdi.h"
 #include "platform/window/messages.h"
@@ -96,6 +97,7 @@ struct Ui_object {
     std::string buffer;  // capacity characters, blanks at creation
     int32_t length = 0;
     Alignment alignment = GAUCHE;
+    bool ellipsis = false;  // too wide for the content: shown shortened, "..." at the end
   } text;
 };
 
@@ -135,14 +137,21 @@ Ui_object* Object_of_window(window::Window* window);
 // error: Fatal_error is thrown.
 // TEXT: keeps at most capacity characters of text, then draws.
 void Set_text(Object_id id, const std::string& text);
+// TEXT: from now on a text wider than the content is shown shortened to fit,
+// ending with "..." (Fit_text at every drawing, so it follows a resize), instead
+// of being cut in the middle of a letter.
+void Set_ellipsis(Object_id id);
+// The longest beginning of text (whole characters, trailing blanks dropped)
+// that fits width pixels in the font with "..." after it; the text itself when
+// it fits whole, "" when not even "..." fits.
+std::string Fit_text(gdi::Font* font, std::string_view text, int32_t width);
 // FADER: value clamped to the range; the cursor is placed and drawn.
 void Set_value(Object_id id, int32_t value);
 int32_t Get_value(Object_id id);
 // FADER: new range, value clamped into it, cursor placed; nothing drawn.
 void Set_range(Object_id id, int32_t minimum, int32_t maximum);
 // FADER and BUTTON: to the enabled or disabled state, drawn. TEXT, DISPLAY:
-// nothing. A disabled fader shows its disabled cursor at the far end and takes
-// no drag.
+// nothing. A disabled fader takes no drag.
 void Enable(Object_id id);
 void Disable(Object_id id);
 // BUTTON: state is not BUT_INVAL.
@@ -155,7 +164,8 @@ void Refresh(Ui_object* object);
 // resizable fader's cursor goes where its value puts it on the new track.
 void Resize_objects();
 
-// The cursor position along the axis for the fader's value and state. An empty
+// The cursor position along the axis for the fader's value, in any state (a
+// disabled fader shows its disabled cursor where its value puts it). An empty
 // range (minimum = maximum) or a track with no room for travel puts the cursor at
 // the start.
 int32_t Cursor_position(const Ui_object& fader);

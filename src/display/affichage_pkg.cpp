@@ -459,9 +459,12 @@ void Draw_score(int32_t now) {
       gdi::Fill_rect(strip.dc, {x1 - 2, 0, x1, hm}, Brush_black);
       char digits[8];
       const auto result = std::to_chars(digits, digits + sizeof digits, m.number);
+      // Not clipped to its span: the number of a short bar (the song's last
+      // one, cut at the song's end) shows whole; over a following bar, that
+      // bar's span, drawn next, covers it.
       gdi::Rect box{x0 + 7, 0, x1 - 7, hm};
       gdi::Draw_text(strip.dc, std::string_view(digits, result.ptr - digits), &box,
-                     gdi::DT_VCENTER);
+                     gdi::DT_VCENTER | gdi::DT_NOCLIP);
     });
   }
 

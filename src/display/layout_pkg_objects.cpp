@@ -142,6 +142,8 @@ void Init_objects(window::Window* main) {
                            objects_pkg::GAUCHE);
   objects_pkg::Create_text(NOM_FIC_ID, true, DISPLAY_FRAME, 300, 18, 128, Font_14, BLACK,
                            Brush_pale_cream, objects_pkg::GAUCHE);
+  // A long file name shows its beginning and "..." rather than half a letter.
+  objects_pkg::Set_ellipsis(NOM_FIC_ID);
   objects_pkg::Create_text(FREQ_ID, false, NO_FRAME, 35, 22, 2, skin.Label_font,
                            skin.Label_text_colour, nullptr, objects_pkg::GAUCHE);
   objects_pkg::Set_text(FREQ_ID, "Hz");

@@ -285,8 +285,7 @@ void Init_UI() {
        {DECAL_PLUS_ID, DECAL_MOINS_ID, TRANS_PLUS_ID, TRANS_MOINS_ID, PLAY_ID, PAUSE_ID, STOP_ID}) {
     detail::Disable(id);
   }
-  detail::Set_value(ASCENSEUR_H_ID, 1000);
-  detail::Disable(ASCENSEUR_H_ID);
+  detail::Rest_history_lift();
   detail::Set_range(ASCENSEUR_V_ID, 38, 88);
   detail::Set_value(ASCENSEUR_V_ID, affichage_pkg::Get_centre());
   affichage_pkg::Set_lead_time(2.0f);

@@ -162,6 +162,16 @@ void Opener_failed(Object_id id, intptr_t result) {
   }
 }
 
+void Rest_history_lift() {
+  // The range the lift is created with: at its maximum the cursor stands at
+  // the left end, as at start. Browsing left it at a history time (the right
+  // end for the oldest), which means nothing once the view is live again.
+  constexpr int32_t REST = 1000;
+  Set_range(ASCENSEUR_H_ID, 0, REST);
+  Set_value(ASCENSEUR_H_ID, REST);
+  Disable(ASCENSEUR_H_ID);
+}
+
 void Freeze() {
   auto& s = Get_state();
   s.play_enabled_at_freeze = Is_enabled(PLAY_ID);
@@ -195,8 +205,7 @@ void Unfreeze() {
     Enable(PAUSE_ID);
     Enable(STOP_ID);
   }
-  Set_value(ASCENSEUR_H_ID, 0);
-  Disable(ASCENSEUR_H_ID);
+  Rest_history_lift();
   affichage_pkg::Set_lead_time(2.0f);
   affichage_pkg::Toggle_freeze();
   process_pkg::Unfreeze_capture();

@@ -48,6 +48,8 @@ void Refresh(Object_id id);
 void Command(Object_id id);
 void Freeze();
 void Unfreeze();
+// The history lift as the live view shows it: disabled, at its start place.
+void Rest_history_lift();
 void Measure_click(int32_t x);
 // Logs and reports the failure of the help or home page opener (id AIDE_ID or
 // GOTO_SITE_ID) with the opener's result code.

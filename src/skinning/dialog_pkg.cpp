@@ -362,17 +362,20 @@ template_pkg::Template_ptr Track_template(const std::vector<Track_row>& rows) {
   const int16_t height = static_cast<int16_t>(46 + 20 * k);
   template_pkg::Template_ptr dialog(
       template_pkg::New_template(TRACK_DIALOG_WIDTH, height, "Melody track selection"));
-  template_pkg::Add_control(dialog.get(), 73, static_cast<int16_t>(height - 20), 71, 16,
-                            dialogs::IDCANCEL, "Cancel", Control_kind::BUTTON);
+  // The cancel button centred; the name and program fields wide enough for a
+  // 25-character name and the longest General MIDI name.
+  template_pkg::Add_control(dialog.get(), (TRACK_DIALOG_WIDTH - 71) / 2,
+                            static_cast<int16_t>(height - 20), 71, 16, dialogs::IDCANCEL, "Cancel",
+                            Control_kind::BUTTON);
   for (int32_t n = 1; n <= k; ++n) {
     const Track_row& row = rows[n - 1];
     const auto y = static_cast<int16_t>(20 * n);
     const auto text_id = static_cast<uint16_t>(2000 + n);
-    template_pkg::Add_control(dialog.get(), 12, static_cast<int16_t>(y - 3), 70, 12, text_id,
+    template_pkg::Add_control(dialog.get(), 12, static_cast<int16_t>(y - 3), 115, 12, text_id,
                               row.label, Control_kind::EDIT);
-    template_pkg::Add_control(dialog.get(), 87, static_cast<int16_t>(y - 3), 60, 12, text_id,
+    template_pkg::Add_control(dialog.get(), 132, static_cast<int16_t>(y - 3), 80, 12, text_id,
                               row.program, Control_kind::EDIT);
-    template_pkg::Add_control(dialog.get(), 152, static_cast<int16_t>(y - 5), 70, 16,
+    template_pkg::Add_control(dialog.get(), TRACK_SELECT_X, static_cast<int16_t>(y - 5), 70, 16,
                               static_cast<uint16_t>(FIRST_TRACK_BUTTON + row.track), "Select",
                               Control_kind::BUTTON);
   }
@@ -385,31 +388,38 @@ int32_t Select_track(const midifile_pkg::Song& song) {
   return static_cast<int32_t>(result);
 }
 
-void Select_all() {
-  wave_in_count = wave_in::Get_num_devs();
-  midi_out_count = midi_out::Get_num_devs();
+template_pkg::Template_ptr Parameters_template(uint32_t wave_in_devices,
+                                               uint32_t midi_out_devices) {
   template_pkg::Template_ptr dialog(template_pkg::New_template(230, 107, "Parameters selection"));
   auto* t = dialog.get();
   template_pkg::Add_control(t, 73, 80, 71, 16, dialogs::IDOK, "OK", Control_kind::BUTTON);
   template_pkg::Add_control(t, 12, 15, 43, 12, 200, "Microphone", Control_kind::STATIC);
-  template_pkg::Add_control(t, 67, 15, 135, static_cast<int16_t>(18 * wave_in_count), ID_MICRO, "",
-                            Control_kind::COMBO_BOX);
+  template_pkg::Add_control(t, 67, 15, 135, static_cast<int16_t>(18 * wave_in_devices), ID_MICRO,
+                            "", Control_kind::COMBO_BOX);
   template_pkg::Add_control(t, 12, 35, 43, 12, 202, "Frequency", Control_kind::STATIC);
   template_pkg::Add_control(t, 67, 35, 135, 54, ID_FREQUENCY, "", Control_kind::COMBO_BOX);
   template_pkg::Add_control(t, 12, 55, 43, 12, 203, "MIDI device", Control_kind::STATIC);
-  if (midi_out_count > 0) {
-    template_pkg::Add_control(t, 67, 55, 135, static_cast<int16_t>(18 * midi_out_count), ID_MIDI,
+  if (midi_out_devices > 0) {
+    template_pkg::Add_control(t, 67, 55, 135, static_cast<int16_t>(18 * midi_out_devices), ID_MIDI,
                               "", Control_kind::COMBO_BOX);
   } else {
-    template_pkg::Add_control(t, 67, 55, 43, 12, 204, "No MIDI device on the computer",
+    // As wide as the list it stands for, so that the notice shows whole.
+    template_pkg::Add_control(t, 67, 55, 135, 12, 204, "No MIDI device on the computer",
                               Control_kind::STATIC);
   }
-  Show(dialog, Dialog_proc_all, "Dialog_pkg.Select_all: DialogBoxIndirect");
+  return dialog;
 }
 
-bool Options() {
-  skin_count = skins_pkg::List_skins();
-  template_pkg::Template_ptr dialog(template_pkg::New_template(230, 150, "Options"));
+void Select_all() {
+  wave_in_count = wave_in::Get_num_devs();
+  midi_out_count = midi_out::Get_num_devs();
+  Show(Parameters_template(wave_in_count, midi_out_count), Dialog_proc_all,
+       "Dialog_pkg.Select_all: DialogBoxIndirect");
+}
+
+template_pkg::Template_ptr Options_template(int32_t skins) {
+  // The family and instrument lists are wide enough for the longest names.
+  template_pkg::Template_ptr dialog(template_pkg::New_template(240, 150, "Options"));
   auto* t = dialog.get();
   template_pkg::Add_control(t, 30, 125, 40, 16, dialogs::IDOK, "OK", Control_kind::BUTTON);
   template_pkg::Add_control(t, 120, 125, 40, 16, dialogs::IDCANCEL, "Cancel", Control_kind::BUTTON);
@@ -418,13 +428,19 @@ bool Options() {
   template_pkg::Add_control(t, 12, 35, 80, 12, 201, "Change instrument", Control_kind::STATIC);
   template_pkg::Add_control(t, 100, 35, 40, 36, ID_CHANGE_INSTRUMENT, "", Control_kind::COMBO_BOX);
   template_pkg::Add_control(t, 52, 55, 80, 12, 202, "Instrument families", Control_kind::STATIC);
-  template_pkg::Add_control(t, 140, 55, 80, 288, ID_FAMILY, "", Control_kind::COMBO_BOX);
+  template_pkg::Add_control(t, 140, 55, 90, 288, ID_FAMILY, "", Control_kind::COMBO_BOX);
   template_pkg::Add_control(t, 52, 75, 80, 12, 203, "Melody instruments", Control_kind::STATIC);
-  template_pkg::Add_control(t, 140, 75, 80, 144, ID_INSTRUMENT, "", Control_kind::COMBO_BOX);
+  template_pkg::Add_control(t, 140, 75, 90, 144, ID_INSTRUMENT, "", Control_kind::COMBO_BOX);
   template_pkg::Add_control(t, 12, 95, 80, 12, 203, "Interface (skin)", Control_kind::STATIC);
-  template_pkg::Add_control(t, 100, 95, 80, static_cast<int16_t>(18 * skin_count), ID_SKIN, "",
+  template_pkg::Add_control(t, 100, 95, 80, static_cast<int16_t>(18 * skins), ID_SKIN, "",
                             Control_kind::COMBO_BOX);
-  return Show(dialog, Options_proc, "Dialog_pkg.Options: DialogBoxIndirect") == dialogs::IDOK;
+  return dialog;
+}
+
+bool Options() {
+  skin_count = skins_pkg::List_skins();
+  return Show(Options_template(skin_count), Options_proc,
+              "Dialog_pkg.Options: DialogBoxIndirect") == dialogs::IDOK;
 }
 
 const std::string& Chosen_skin() {

@@ -18,8 +18,11 @@
 
 namespace dialog_pkg {
 
-// Dialog units of the melody-track dialog.
-inline constexpr int16_t TRACK_DIALOG_WIDTH = 230;
+// Dialog units of the melody-track dialog: wide enough for a row number and a
+// 25-character name, and for the longest program name.
+inline constexpr int16_t TRACK_DIALOG_WIDTH = 297;
+// Where the rows' Select buttons start, in dialog units.
+inline constexpr int16_t TRACK_SELECT_X = 217;
 inline constexpr int32_t TRACK_NAME_LENGTH = 25;  // longer names are cut to this
 inline constexpr int32_t FIRST_TRACK_BUTTON = 1000;
 
@@ -56,6 +59,10 @@ struct Track_row {
 std::vector<Track_row> Track_rows(const midifile_pkg::Song& song);
 // The melody-track dialog's template.
 template_pkg::Template_ptr Track_template(const std::vector<Track_row>& rows);
+// The parameters dialog's template for that many capture and MIDI output
+// devices, and the options dialog's for that many skins.
+template_pkg::Template_ptr Parameters_template(uint32_t wave_in_devices, uint32_t midi_out_devices);
+template_pkg::Template_ptr Options_template(int32_t skins);
 // The folder part of a chosen path, up to and including its last "/"; "" when
 // there is none.
 std::string Folder_of(const std::string& path);

@@ -12,6 +12,7 @@
 #include "app_harness.h"
 #include "app_layout.h"
 #include "midi/midi_pkg.h"
+#include "skinning/dialog_pkg.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void Load_hymn(app::Program& program) {
   const app::Dialog_units units = app::Template_dialog_units();
   const int row = 2;
   program.Command("answer " + HYMN);
-  program.Command("answer click " + std::to_string(units.X(152 + 35)) + " " +
+  program.Command("answer click " + std::to_string(units.X(dialog_pkg::TRACK_SELECT_X + 35)) + " " +
                   std::to_string(units.Y(20 * row - 5 + 8)));
   Click(program, LOAD_ID);
 }

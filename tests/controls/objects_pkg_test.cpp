@@ -211,18 +211,21 @@ TEST_F(Objects_test, horizontal_lift_minimum_shows_at_the_right_and_right_end_is
   Mouse(WM_LBUTTONUP, lift, 500, cy);
 }
 
-// A disabled fader shows its disabled cursor at the far end and takes no drag:
-// a press there would otherwise move a value nobody reads and leave the cursor
-// drawn as enabled.
-TEST_F(Objects_test, disabled_fader_sits_at_the_far_end_and_takes_no_drag) {
+// A disabled fader shows its disabled cursor where its value puts it (the
+// history lift rests where the start shows it, whatever it browsed), and takes
+// no drag: a press would otherwise move a value nobody reads and leave the
+// cursor drawn as enabled.
+TEST_F(Objects_test, disabled_fader_keeps_its_place_and_takes_no_drag) {
   Ui_object* fader = Volume_fader();
   Place(fader, 15, 15);
   objects_pkg::Set_value(FADER_ID, 65535);
   EXPECT_EQ(fader->fader.cursor_y, 4);
   objects_pkg::Disable(FADER_ID);
-  objects_pkg::Set_value(FADER_ID, 65535);
+  EXPECT_EQ(fader->fader.cursor_y, 4);
   const int32_t far_end = fader->height - 4 - fader->fader.cursor_height;
+  objects_pkg::Set_value(FADER_ID, 0);
   EXPECT_EQ(fader->fader.cursor_y, far_end);
+  objects_pkg::Set_value(FADER_ID, 65535);
   auto [cx, cy] = Cursor_centre(fader);
   Mouse(WM_LBUTTONDOWN, fader, cx, cy);
   Mouse(WM_MOUSEMOVE, fader, cx, cy - 30);
@@ -230,7 +233,7 @@ TEST_F(Objects_test, disabled_fader_sits_at_the_far_end_and_takes_no_drag) {
   EXPECT_TRUE(Of(objects_pkg::UI_FADER_MOVED).empty());
   EXPECT_EQ(objects_pkg::Get_value(FADER_ID), 65535);
   EXPECT_EQ(fader->fader.state, objects_pkg::FADER_INVAL);
-  EXPECT_EQ(fader->fader.cursor_y, far_end);
+  EXPECT_EQ(fader->fader.cursor_y, 4);
   // Disabled in the middle of a drag: the drag ends there, the capture goes and
   // the fader stays disabled.
   objects_pkg::Enable(FADER_ID);
@@ -295,6 +298,90 @@ TEST_F(Objects_test, empty_range_or_no_travel_never_divides_by_zero) {
   Place(lift, 100, 480, 10, -1);
   objects_pkg::Set_value(ASCENSEUR_H_ID, 60);
   EXPECT_EQ(lift->fader.cursor_x, 4);
+}
+
+TEST_F(Objects_test, fit_text_keeps_the_longest_beginning_that_fits_with_an_ellipsis) {
+  gdi::Font* font = gdi::Create_font(14, 400, "Times");
+  const auto width = [&](const std::string& text) { return gdi::Font_text_extent(font, text).cx; };
+  const std::string name = "New York Girls - a sea shanty.kar";
+  struct Case {
+    std::string text;
+    int32_t width;
+  };
+  const Case cases[] = {
+      {name, width(name)},
+      {name, width(name) - 1},
+      {name, width("New York Girls...")},
+      {name, width("New...") - 1},
+      {"\xC3\xA9t\xC3\xA9 \xC3\xA0 Paris.kar", 40},
+      {name, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " in " + std::to_string(c.width));
+    const std::string fitted = objects_pkg::Fit_text(font, c.text, c.width);
+    EXPECT_LE(width(fitted), c.width);
+    if (width(c.text) <= c.width) {
+      EXPECT_EQ(fitted, c.text);
+      continue;
+    }
+    if (fitted.empty()) {
+      EXPECT_GT(width("..."), c.width);
+      continue;
+    }
+    ASSERT_GE(fitted.size(), 3u);
+    ASSERT_EQ(fitted.substr(fitted.size() - 3), "...");
+    const std::string head = fitted.substr(0, fitted.size() - 3);
+    ASSERT_EQ(c.text.compare(0, head.size(), head), 0) << "a beginning of the text";
+    EXPECT_NE(head.back(), ' ');
+    EXPECT_NE(static_cast<unsigned char>(c.text[head.size()]) & 0xC0, 0x80u)
+        << "ends between whole characters";
+    // One more character would not fit.
+    size_t next = head.size() + 1;
+    while (next < c.text.size() && (static_cast<unsigned char>(c.text[next]) & 0xC0) == 0x80) {
+      ++next;
+    }
+    const std::string longer = c.text.substr(0, next);
+    if (longer.back() != ' ') {
+      EXPECT_GT(width(longer + "..."), c.width) << longer;
+    }
+  }
+  EXPECT_EQ(objects_pkg::Fit_text(font, name, width("New York Girls...")), "New York Girls...");
+  gdi::Delete_object(font);
+}
+
+// A text that shortens with an ellipsis shows, when too long, exactly what
+// its fitted form shows, and follows a resize.
+TEST_F(Objects_test, a_long_file_name_ends_with_an_ellipsis_inside_its_frame) {
+  gdi::Brush cream{gdi::RGB(250, 246, 234)};
+  gdi::Font* font = gdi::Create_font(14, 400, "Times");
+  const std::string name = "New York Girls - traditional sea shanty (karaoke version).kar";
+  Ui_object* long_one = objects_pkg::Create_text(NOM_FIC_ID, true, DISPLAY_FRAME, 120, 18, 128,
+                                                 font, 0, &cream, objects_pkg::GAUCHE);
+  objects_pkg::Set_ellipsis(NOM_FIC_ID);
+  Ui_object* fitted = objects_pkg::Create_text(PITCH_ID, true, DISPLAY_FRAME, 120, 18, 128, font, 0,
+                                               &cream, objects_pkg::GAUCHE);
+  Place(long_one, 20, 20);
+  Place(fitted, 20, 60);
+  for (int32_t content : {120, 200}) {
+    SCOPED_TRACE(content);
+    long_one->width = fitted->width = content + 2 * long_one->frame_left;
+    objects_pkg::Resize_objects();
+    long_one->content_width = fitted->content_width = content;
+    objects_pkg::Set_text(NOM_FIC_ID, name);
+    objects_pkg::Set_text(PITCH_ID, objects_pkg::Fit_text(font, name, content));
+    window::Pump_until_idle();
+    int32_t ink = 0;
+    for (int32_t y = 0; y < long_one->height; ++y) {
+      for (int32_t x = 0; x < long_one->width; ++x) {
+        ASSERT_EQ(Screen(20 + x, 20 + y), Screen(20 + x, 60 + y)) << x << "," << y;
+        const bool inside = x >= long_one->frame_left && x < long_one->frame_left + content &&
+                            y >= long_one->frame_top && y < long_one->height - long_one->frame_top;
+        ink += inside && (Screen(20 + x, 20 + y) & 0xFF) < 0x80;
+      }
+    }
+    EXPECT_GT(ink, 20);
+  }
+  gdi::Delete_object(font);
 }
 
 TEST_F(Objects_test, press_elsewhere_then_release_over_a_button_is_one_click) {

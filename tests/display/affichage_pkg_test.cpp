@@ -323,6 +323,22 @@ TEST_F(Display_test, MeasuresFillTheStripWithBarLinesAndNumbers) {
   }
 }
 
+// The song's last bar ends with the song and may be short: its number is not
+// cut at the span's edge but shows whole over the empty strip after it.
+TEST_F(Display_test, AShortLastMeasureShowsItsWholeNumber) {
+  data_pkg::Add_played_measure(8'000, 9'700, 3'000, 41);
+  data_pkg::Add_played_measure(9'700, 9'900, 4'700, 42);  // 200 ms: 13 pixels
+  Draw_score(10'000);
+  const int32_t x1 = X_of_time(9'900);
+  int32_t beyond = 0;
+  for (int32_t y = 0; y < 18; ++y) {
+    for (int32_t x = x1; x < CURSOR; ++x) {
+      beyond += (Strip(x, y) & 0xFF) < 0x60 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(beyond, 5) << "the digits past the bar's end";
+}
+
 TEST_F(Display_test, MeasureAtXFindsTheMeasureOfThePictureShown) {
   data_pkg::Add_played_measure(8'000, 9'000, 3'000, 5);
   data_pkg::Add_played_measure(9'000, 10'000, 4'000, 6);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "app_harness.h"
+#include "midi/gm_names.h"
 #include "midi/midi_pkg.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/gdi/gdi.h"
@@ -85,6 +86,10 @@ std::vector<Item> Items(const template_pkg::Dialog_template& t, int16_t* height)
   return items;
 }
 
+int16_t Dialog_width(const template_pkg::Dialog_template& t) {
+  return static_cast<int16_t>(Word(t.Bytes, 14));
+}
+
 TEST(Dialog_pkg, track_rows_list_only_one_voice_tracks_with_their_names) {
   auto rows = dialog_pkg::Track_rows(Three_candidates());
   ASSERT_EQ(rows.size(), 3u);
@@ -115,11 +120,164 @@ TEST(Dialog_pkg, track_template_places_three_rows_and_track_buttons) {
     const Item& select = items[3 + 3 * n];
     EXPECT_EQ(name.y, rows_y[n]);
     EXPECT_EQ(name.id, 2001 + n);
-    EXPECT_EQ(program.x, 87);
+    EXPECT_EQ(program.x, 132);
     EXPECT_EQ(program.id, 2001 + n);
     EXPECT_EQ(select.y, rows_y[n] - 2);
     EXPECT_EQ(select.id, buttons[n]);
     EXPECT_EQ(select.title, u"Select");
+  }
+}
+
+// The General MIDI names the options dialog lists, family by family.
+// clang-format off
+constexpr const char* FAMILIES[16] = {
+    "Piano",      "Chromatic percussion", "Organ",         "Guitar",    "Bass",
+    "Solo string", "Ensemble",            "Brass",         "Reed",      "Pipe",
+    "Synth lead", "Synth pad",            "Synth effects", "Ethnic",    "Percusive",
+    "Sound effects"};
+constexpr const char* PROGRAMS[128] = {
+    "Acoustic Grand", "Bright Acoustic", "Electric Grand", "Honky-Tonk", "Electric Piano 1",
+    "Electric Piano 2", "Harpsichord", "Clavinet",
+    "Celesta", "Glockenspiel", "Music Box", "Vibraphone", "Marimba", "Xylophone",
+    "Tubular Bells", "Dulcimer",
+    "Drawbar Organ", "Percussive Organ", "Rock Organ", "Church Organ", "Reed Organ", "Accordion",
+    "Harmonica", "Tango Accordion",
+    "Nylon String Guitar", "Steel String Guitar", "Electric Jazz Guitar", "Electric Clean Guitar",
+    "Electric Muted Guitar", "Overdriven Guitar", "Distortion Guitar", "Guitar Harmonics",
+    "Acoustic Bass", "Electric Bass(finger)", "Electric Bass(pick)", "Fretless Bass",
+    "Slap Bass 1", "Slap Bass 2", "Synth Bass 1", "Synth Bass 2",
+    "Violin", "Viola", "Cello", "Contrabass", "Tremolo Strings", "Pizzicato Strings",
+    "Orchestral Strings", "Timpani",
+    "String Ensemble 1", "String Ensemble 2", "SynthStrings 1", "SynthStrings 2", "Choir Aahs",
+    "Voice Oohs", "Synth Voice", "Orchestra Hit",
+    "Trumpet", "Trombone", "Tuba", "Muted Trumpet", "French Horn", "Brass Section",
+    "SynthBrass 1", "SynthBrass 2",
+    "Soprano Sax", "Alto Sax", "Tenor Sax", "Baritone Sax", "Oboe", "English Horn", "Bassoon",
+    "Clarinet",
+    "Piccolo", "Flute", "Recorder", "Pan Flute", "Blown Bottle", "Skakuhachi", "Whistle",
+    "Ocarina",
+    "Lead 1 (square)", "Lead 2 (sawtooth)", "Lead 3 (calliope)", "Lead 4 (chiff)",
+    "Lead 5 (charang)", "Lead 6 (voice)", "Lead 7 (fifths)", "Lead 8 (bass+lead)",
+    "Pad 1 (new age)", "Pad 2 (warm)", "Pad 3 (polysynth)", "Pad 4 (choir)", "Pad 5 (bowed)",
+    "Pad 6 (metallic)", "Pad 7 (halo)", "Pad 8 (sweep)",
+    "FX 1 (rain)", "FX 2 (soundtrack)", "FX 3 (crystal)", "FX 4 (atmosphere)",
+    "FX 5 (brightness)", "FX 6 (goblins)", "FX 7 (echoes)", "FX 8 (sci-fi)",
+    "Sitar", "Banjo", "Shamisen", "Koto", "Kalimba", "Bagpipe", "Fiddle", "Shanai",
+    "Tinkle Bell", "Agogo", "Steel Drums", "Woodblock", "Taiko Drum", "Melodic Tom",
+    "Synth Drum", "Reverse Cymbal",
+    "Guitar Fret Noise", "Breath Noise", "Seashore", "Bird Tweet", "Telephone Ring",
+    "Helicopter", "Applause", "Gunshot"};
+// clang-format on
+
+TEST(Dialog_pkg, every_program_and_family_has_its_general_midi_name) {
+  for (int32_t p = 0; p < 128; ++p) {
+    EXPECT_EQ(gm_names::Program_name(p), PROGRAMS[p]) << p;
+    EXPECT_EQ(gm_names::Family_of(p), p / 8) << p;
+    EXPECT_EQ(gm_names::Place_in_family(p), p % 8) << p;
+    EXPECT_EQ(gm_names::Program_of(p / 8, p % 8), p) << p;
+  }
+  for (int32_t f = 0; f < 16; ++f) {
+    EXPECT_EQ(gm_names::Family_name(f), FAMILIES[f]) << f;
+  }
+}
+
+// Widths in pixels as the dialog manager lays a template out: the template
+// font, and its dialog units.
+class Dialog_layout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    font_ = gdi::Create_font(-gdi::Points_to_cell_height(template_pkg::FONT_POINTS), gdi::FW_NORMAL,
+                             template_pkg::FONT_FACE);
+    ASSERT_NE(font_, nullptr);
+  }
+  void TearDown() override { gdi::Delete_object(font_); }
+  int Text_width(const std::string& text) const { return gdi::Font_text_extent(font_, text).cx; }
+  // A closed combo box shows its selection between a 4-pixel margin and its
+  // 20-pixel arrow.
+  static constexpr int COMBO_CHROME = 24;
+  // The pixels a control's own drawing takes from its width, by class atom: an
+  // edit field's border and margins (3 each side), a button's border; a static
+  // text has none.
+  static int Chrome(uint16_t atom) {
+    struct Row {
+      uint16_t atom;
+      int pixels;
+    };
+    static constexpr Row ROWS[] = {{0x0080, 4}, {0x0081, 6}, {0x0082, 0}};
+    for (const Row& row : ROWS) {
+      if (row.atom == atom) {
+        return row.pixels;
+      }
+    }
+    return 0;
+  }
+  // Checks that the items stay inside the dialog, that no two items of one row
+  // overlap, and that every caption and label shows whole.
+  void Expect_whole(const template_pkg::Dialog_template& t, int16_t dialog_width) {
+    int16_t height = 0;
+    const std::vector<Item> items = Items(t, &height);
+    for (size_t i = 0; i < items.size(); ++i) {
+      const Item& a = items[i];
+      EXPECT_GE(a.x, 0) << a.id;
+      EXPECT_LE(a.x + a.width, dialog_width) << a.id;
+      const std::string title(a.title.begin(), a.title.end());
+      if (!title.empty()) {
+        EXPECT_LE(Text_width(title) + Chrome(a.atom), units_.X(a.width))
+            << "\"" << title << "\" is cut";
+      }
+      for (size_t j = i + 1; j < items.size(); ++j) {
+        const Item& b = items[j];
+        // A combo box's height is its open list's: closed, it is one row.
+        const int a_bottom = a.y + std::min<int>(a.height, 14);
+        const int b_bottom = b.y + std::min<int>(b.height, 14);
+        const bool same_row = a.y < b_bottom && b.y < a_bottom;
+        const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x;
+        EXPECT_TRUE(!same_row || apart) << a.id << " overlaps " << b.id;
+      }
+    }
+  }
+  // The width of the combo box with that identifier, in pixels.
+  int Combo_width(const template_pkg::Dialog_template& t, uint16_t id) const {
+    int16_t height = 0;
+    for (const Item& item : Items(t, &height)) {
+      if (item.id == id) {
+        return units_.X(item.width);
+      }
+    }
+    ADD_FAILURE() << "no item " << id;
+    return 0;
+  }
+  gdi::Font* font_ = nullptr;
+  app::Dialog_units units_ = app::Template_dialog_units();
+};
+
+TEST_F(Dialog_layout, options_show_every_label_and_every_family_and_instrument_whole) {
+  auto dialog = dialog_pkg::Options_template(3);
+  Expect_whole(*dialog, Dialog_width(*dialog));
+  const int families = Combo_width(*dialog, 303) - COMBO_CHROME;
+  const int instruments = Combo_width(*dialog, 302) - COMBO_CHROME;
+  for (const char* family : FAMILIES) {
+    EXPECT_LE(Text_width(family), families) << family;
+  }
+  for (const char* program : PROGRAMS) {
+    EXPECT_LE(Text_width(program), instruments) << program;
+  }
+}
+
+TEST_F(Dialog_layout, parameters_show_every_label_and_a_device_name_whole) {
+  for (uint32_t midi_devices : {0u, 3u}) {
+    auto dialog = dialog_pkg::Parameters_template(2, midi_devices);
+    Expect_whole(*dialog, Dialog_width(*dialog));
+    EXPECT_LE(Text_width("44100"), Combo_width(*dialog, 302) - COMBO_CHROME);
+  }
+}
+
+TEST_F(Dialog_layout, track_dialog_shows_a_long_name_and_every_program_whole) {
+  auto rows = dialog_pkg::Track_rows(Three_candidates());
+  for (const char* program : PROGRAMS) {
+    rows[0].program = program;
+    auto dialog = dialog_pkg::Track_template(rows);
+    Expect_whole(*dialog, dialog_pkg::TRACK_DIALOG_WIDTH);
   }
 }
 
