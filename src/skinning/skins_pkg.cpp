@@ -225,6 +225,19 @@ std::string Skins_folder(const std::string& exedir) {
   return exedir + "/skins/";
 }
 
+// A line of the file as a box and the log can show it: control bytes other than
+// TAB become "?". A binary file given as a skin holds them, and a NUL would end
+// the box's text before the file's name.
+std::string Printable(std::string line) {
+  for (char& c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+      c = '?';
+    }
+  }
+  return line;
+}
+
 // The installed spelling of a skin name. Names are compared without regard to
 // case (the options list offers them lower-cased), but a case-keeping file
 // system opens only the spelling on disk: the exact one when it exists, else
@@ -423,7 +436,7 @@ bool Load_skin(const std::string& name, const std::string& exedir) {
   if (!result.ok) {
     utils_pkg::Message_box(intl_en::CAPTION_INIT, "There is an error in the skin file at line " +
                                                       std::to_string(result.line_number) + br +
-                                                      result.line + br + br + skin_file);
+                                                      Printable(result.line) + br + br + skin_file);
     return false;
   }
   for (int id = 1; id <= resources_pkg::LAST_PICTURE_ID; ++id) {

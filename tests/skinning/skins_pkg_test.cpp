@@ -239,6 +239,19 @@ TEST_F(Skins_test, cut_off_arguments_and_bad_values_make_the_file_invalid) {
   EXPECT_EQ(journal[0].text, "Missing bitmap file\n\r" + exedir + "/skins/test/gone.bmp");
 }
 
+// A binary file given as a skin: the box shows the line with its control bytes
+// as "?" (a NUL would end the box's text before the file's name) and names the
+// file.
+TEST_F(Skins_test, a_binary_skin_file_is_named_and_shown_without_control_bytes) {
+  const std::string elf(
+      "\x7f"
+      "ELF\x02\x01\x01\0\0\0\x03\x00>\x00\x01\n\0\0",
+      18);
+  EXPECT_FALSE(Load(elf));
+  EXPECT_EQ(Last_box(), Error_box(1, "?ELF" + std::string(8, '?') + ">??"));
+  EXPECT_EQ(headless::Journal().back().caption, CAPTION);
+}
+
 TEST_F(Skins_test, font_errors_write_their_log_line) {
   EXPECT_FALSE(Load("FONT_BUTTON Times 16 Bold 0\n"));
   EXPECT_FALSE(Load("FONT_BUTTON Times x B 0\n"));
