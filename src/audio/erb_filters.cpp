@@ -153,8 +153,8 @@ void Build_filters() {
   bank.capacity = capacity;
   for (int32_t b = 0; b < BANDS; ++b) {
     const Coefficients c = Design(fs, b + 1);
-    bank.a0_gain[b] = c.a0 / c.gain;
-    bank.a11_gain[b] = c.a11 / c.gain;
+    bank.a0_gain[b] = static_cast<double>(c.a0) / static_cast<double>(c.gain);
+    bank.a11_gain[b] = static_cast<double>(c.a11) / static_cast<double>(c.gain);
     bank.a0[b] = c.a0;
     bank.a12[b] = c.a12;
     bank.a13[b] = c.a13;

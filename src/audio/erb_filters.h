@@ -112,8 +112,11 @@ Note_octave Note_of(float frequency);
 // The filter bank's working state. Per-band arrays are indexed band - 1.
 struct Bank {
   int32_t capacity = 0;  // values per buffer
-  // Section 1 takes A0 / gain and A11 / gain (single precision quotients).
-  std::array<float, BANDS> a0_gain{}, a11_gain{}, a0{}, a12{}, a13{}, a14{}, b1{}, b2{};
+  // Section 1 takes A0 / gain and A11 / gain: quotients of the single-precision
+  // coefficients kept in double precision, the precision of the products they
+  // enter (rounding them to single first would move every output).
+  std::array<double, BANDS> a0_gain{}, a11_gain{};
+  std::array<float, BANDS> a0{}, a12{}, a13{}, a14{}, b1{}, b2{};
   // Per section, per band: the last and the second-to-last output.
   std::array<std::array<float, BANDS>, SECTIONS> last{}, second{};
   float last_input = 0;  // the previous buffer's last sample, shared by all bands

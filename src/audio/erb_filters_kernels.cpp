@@ -42,6 +42,11 @@ struct Group {
     std::memcpy(&f, values.data() + g, sizeof f);
     return __builtin_convertvector(f, V);
   }
+  [[gnu::always_inline]] static V Load(const std::array<double, BANDS>& values, int32_t g) {
+    V v;
+    std::memcpy(&v, values.data() + g, sizeof v);
+    return v;
+  }
   [[gnu::always_inline]] static void Store(std::array<float, BANDS>& values, int32_t g, V v) {
     const F f = __builtin_convertvector(v, F);
     std::memcpy(values.data() + g, &f, sizeof f);

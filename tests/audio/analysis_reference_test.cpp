@@ -23,8 +23,8 @@ void Plain_filter(Bank& bank, const float* input, int32_t n) {
   std::vector<float> in(input, input + n), out(static_cast<size_t>(n));
   for (int32_t b = 0; b < BANDS; ++b) {
     const auto i = static_cast<size_t>(b);
-    const float a0[SECTIONS] = {bank.a0_gain[i], bank.a0[i], bank.a0[i], bank.a0[i]};
-    const float a1[SECTIONS] = {bank.a11_gain[i], bank.a12[i], bank.a13[i], bank.a14[i]};
+    const double a0[SECTIONS] = {bank.a0_gain[i], bank.a0[i], bank.a0[i], bank.a0[i]};
+    const double a1[SECTIONS] = {bank.a11_gain[i], bank.a12[i], bank.a13[i], bank.a14[i]};
     // Each section's previous input is the previous section's last output as the
     // previous buffer left it (the shared last sample for section 1).
     float previous_input[SECTIONS] = {bank.last_input, bank.last[0][i], bank.last[1][i],
@@ -35,8 +35,8 @@ void Plain_filter(Bank& bank, const float* input, int32_t n) {
       float y2 = bank.second[static_cast<size_t>(k)][i];
       float x1 = previous_input[k];
       for (int32_t t = 0; t < n; ++t) {
-        const double sum = static_cast<double>(a0[k]) * x[static_cast<size_t>(t)] +
-                           static_cast<double>(a1[k]) * x1 - static_cast<double>(bank.b1[i]) * y1 -
+        const double sum = a0[k] * x[static_cast<size_t>(t)] + a1[k] * x1 -
+                           static_cast<double>(bank.b1[i]) * y1 -
                            static_cast<double>(bank.b2[i]) * y2;
         const float y = static_cast<float>(sum);
         x1 = x[static_cast<size_t>(t)];

@@ -168,4 +168,53 @@ TEST(ErbFilters, RestartAtALowerRateCopiesNothingIntoThePreviousOutputs) {
   EXPECT_EQ(previous, output);
 }
 
+// One band's cascade from rest, written out from its design: section 1 takes
+// the quotients q0 = A0 / gain and q1 = A11 / gain, every section forms its
+// products and sums in double precision and stores its output in single.
+std::vector<float> Cascade(const Coefficients& c, double q0, double q1,
+                           const std::vector<int16_t>& x) {
+  const double a0[SECTIONS] = {q0, c.a0, c.a0, c.a0};
+  const double a1[SECTIONS] = {q1, c.a12, c.a13, c.a14};
+  std::vector<float> in(x.begin(), x.end());
+  std::vector<float> out(x.size());
+  for (int32_t k = 0; k < SECTIONS; ++k) {
+    float x1 = 0, y1 = 0, y2 = 0;
+    for (size_t t = 0; t < in.size(); ++t) {
+      const double sum = a0[k] * in[t] + a1[k] * x1 - static_cast<double>(c.b1) * y1 -
+                         static_cast<double>(c.b2) * y2;
+      out[t] = static_cast<float>(sum);
+      x1 = in[t];
+      y2 = y1;
+      y1 = out[t];
+    }
+    in = out;
+  }
+  return out;
+}
+
+// Section 1's quotients used to be rounded to single precision before they
+// entered the double-precision products, which moved outputs of most bands.
+TEST(ErbFilters, SectionOneKeepsTheGainQuotientsInDoublePrecision) {
+  int differing_bands = 0;
+  for (int32_t fs : RATES) {
+    Build_at(fs);
+    const std::vector<int16_t> x = Tone(fs, 300, 8000, 256);
+    Filter_buffer(x.data(), static_cast<int32_t>(x.size()));
+    for (int32_t band = 1; band <= BANDS; ++band) {
+      const Coefficients c = Design(fs, band);
+      const double q0 = static_cast<double>(c.a0) / static_cast<double>(c.gain);
+      const double q1 = static_cast<double>(c.a11) / static_cast<double>(c.gain);
+      const std::vector<float> expected = Cascade(c, q0, q1, x);
+      std::vector<float> output(x.size());
+      Copy_band_output(band, output.data(), static_cast<int32_t>(output.size()));
+      ASSERT_EQ(output, expected) << fs << " band " << band;
+      const float single_q0 = c.a0 / c.gain;
+      const float single_q1 = c.a11 / c.gain;
+      differing_bands += Cascade(c, single_q0, single_q1, x) != expected ? 1 : 0;
+    }
+  }
+  // The two roundings are told apart: the test fails on the old form.
+  EXPECT_GT(differing_bands, 10);
+}
+
 }  // namespace
