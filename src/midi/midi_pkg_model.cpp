@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <numeric>
 
 #include "midi/midi_pkg.h"
 
@@ -37,14 +38,39 @@ int32_t Scaled(int32_t ms_per_quarter, int32_t ticks, int32_t division, const ch
   return Checked_mul(ms_per_quarter, ticks, place) / division;
 }
 
-// Index of the last entry of a tick-ordered list whose tick <= tick, moving on
-// from a previous answer for a later or equal tick.
-size_t Advance_to_tick(const std::vector<Event>& list, size_t from, int32_t tick) {
-  while (from < list.size() && list[from].tick <= tick) {
-    ++from;
+// The tempo entry in force at a tick: the last entry, in list order, whose
+// tick <= that tick. The reader's replacing rule can leave an entry after one
+// with a later tick (a later track's tempo at an earlier tick overwrites the
+// last entry), so list order is not always tick order, and the events of a
+// track are asked for in their own order. The entries are indexed by tick once,
+// with the latest list position among all entries up to each tick, so every
+// answer is a binary search whatever the order.
+class Tempo_in_force {
+ public:
+  explicit Tempo_in_force(const std::vector<Event>& list) : list_(list) {
+    std::vector<size_t> order(list.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&list](size_t a, size_t b) { return list[a].tick < list[b].tick; });
+    ticks_.reserve(order.size());
+    latest_.reserve(order.size());
+    for (size_t i : order) {
+      ticks_.push_back(list[i].tick);
+      latest_.push_back(latest_.empty() ? i : std::max(latest_.back(), i));
+    }
   }
-  return from;  // one past the entry in force; 0 when none applies
-}
+
+  // The entry, or nullptr when none applies.
+  const Event* At(int32_t tick) const {
+    const auto qualifying = std::upper_bound(ticks_.begin(), ticks_.end(), tick) - ticks_.begin();
+    return qualifying == 0 ? nullptr : &list_[latest_[static_cast<size_t>(qualifying) - 1]];
+  }
+
+ private:
+  const std::vector<Event>& list_;
+  std::vector<int32_t> ticks_;  // the entries' ticks, ascending
+  std::vector<size_t> latest_;  // latest list position among the first k + 1 of them
+};
 
 }  // namespace
 
@@ -57,7 +83,7 @@ void Analyse_tracks(Song& song) {
     std::array<int32_t, MAX_NESTED_NOTES + 1> stack{};  // stack[1..depth]
     const Event* first_text = nullptr;
     bool several_texts = false;
-    size_t tempo_next = 0;  // note-offs come in tick order within a track
+    Tempo_in_force tempo_at(song.tempo_list);
     for (const Event& ev : track.events) {
       if (ev.kind == NOTE_ON && ev.channel != 9) {
         if (depth == MAX_NESTED_NOTES) {
@@ -69,8 +95,8 @@ void Analyse_tracks(Song& song) {
         if (depth == 0) {
           continue;
         }
-        tempo_next = Advance_to_tick(song.tempo_list, tempo_next, ev.tick);
-        int32_t tempo = tempo_next == 0 ? DEFAULT_TEMPO : song.tempo_list[tempo_next - 1].tempo;
+        const Event* entry = tempo_at.At(ev.tick);
+        int32_t tempo = entry ? entry->tempo : DEFAULT_TEMPO;
         int64_t ticks = std::abs(static_cast<int64_t>(stack[depth]) - ev.tick);
         int64_t product = ticks * (tempo / 1000);
         // Without a division (SMPTE timing) or when the length does not fit, the
@@ -96,17 +122,10 @@ void Analyse_tracks(Song& song) {
 }
 
 void Ticks_to_ms(const Song& song, std::vector<Event>& events, int32_t& song_length) {
-  const auto& tempos = song.tempo_list;
-  size_t next = 0;
-  int32_t previous_tick = INT32_MIN;
+  Tempo_in_force tempo_at(song.tempo_list);
   for (Event& ev : events) {
-    if (ev.tick < previous_tick) {
-      next = 0;  // not in tick order: look again from the start
-    }
-    previous_tick = ev.tick;
-    next = Advance_to_tick(tempos, next, ev.tick);
-    if (next > 0) {
-      const Event& e = tempos[next - 1];
+    if (const Event* entry = tempo_at.At(ev.tick)) {
+      const Event& e = *entry;
       ev.ms = Checked_add(
           e.ms,
           Scaled(e.tempo / 1000, ev.tick - e.tick, song.division, "midi_pkg.Ticks_to_ms: overflow"),

@@ -69,6 +69,39 @@ TEST(SongTimes, FirstTempoAfterTickZero) {
   EXPECT_EQ(ev[1].ms, 500 + 1000);         // one quarter at 1000 ms
 }
 
+// A later track's tempo at an earlier tick overwrites the last entry, so the
+// tempo list is not in tick order: (0, 960, 480). The entry in force is the last
+// one, in list order, whose tick is not after the event's; the lookup used to
+// stop at the first later tick and give 500, 625 and 750 ms here.
+smf::Bytes Tempo_list_out_of_tick_order() {
+  smf::Track tempo, second;
+  tempo.Tempo(0, 500000).Tempo(960, 250000).Tempo(480, 400000).End();        // 0, 960, 1440
+  second.Tempo(480, 2000000).Note(0, 0, 60, 120).Note(0, 0, 62, 120).End();  // 480: replaces 1440
+  return smf::File({tempo, second}, 480);
+}
+
+TEST(SongTimes, TempoListOutOfTickOrderTakesTheLastEntryInForce) {
+  auto song = Read(Tempo_list_out_of_tick_order());
+  ASSERT_EQ(song->tempo_list.size(), 3u);
+  EXPECT_EQ(song->tempo_list[2].tick, 480);
+  Compute_times(*song);
+  EXPECT_EQ(song->tempo_list[1].ms, 1000);
+  EXPECT_EQ(song->tempo_list[2].ms, 1000 + 250 * (480 - 960) / 480);
+  std::vector<int32_t> times;
+  for (const auto& ev : song->tracks[1].events) {
+    times.push_back(ev.ms);
+  }
+  EXPECT_EQ(times, (std::vector<int32_t>{750, 1250, 1250, 1750, 1750}));
+}
+
+TEST(Analyse, TempoListOutOfTickOrderTakesTheLastEntryInForce) {
+  // Each note lasts 120 ticks: 500 ms at the tempo in force, 125 ms at the
+  // first entry's.
+  auto song = Read(Tempo_list_out_of_tick_order());
+  Analyse_tracks(*song);
+  EXPECT_EQ(song->tracks[1].polyphony, 1);
+}
+
 TEST(SongTimes, TempoIsTruncatedToWholeMilliseconds) {
   smf::Track track;
   track.Tempo(0, 428571).On(480 * 7, 0, 60).End();
