@@ -733,11 +733,104 @@ void Snapshot_gallery(Objects_test* test, window::Window* top, const std::string
   gdi::Delete_object(font);
 }
 
+// How many opaque pixels of a picture, drawn with its top-left corner at (x, y)
+// of the test window, do not show their own colour there (blending an opaque
+// pixel replaces what is under it). Only the first rows when rows >= 0.
+int32_t Opaque_mismatches(Objects_test* test, uint8_t id, int32_t x, int32_t y, int32_t rows = -1) {
+  const bitmap_pkg::Bitmap_node* node = bitmap_pkg::Find_bitmap(id);
+  if (node == nullptr || node->pixels == nullptr) {
+    ADD_FAILURE() << "no picture " << int{id};
+    return 1;
+  }
+  const int32_t w = node->header.width, h = node->header.height;
+  int32_t wrong = 0, opaque = 0;
+  for (int32_t row = 0; row < (rows < 0 ? h : std::min(rows, h)); ++row) {
+    for (int32_t col = 0; col < w; ++col) {
+      const uint32_t p = node->pixels[static_cast<size_t>(h - 1 - row) * w + col];
+      if (p >> 24 == 255) {
+        ++opaque;
+        wrong += (test->Screen(x + col, y + row) & 0xFFFFFF) != (p & 0xFFFFFF);
+      }
+    }
+  }
+  EXPECT_GT(opaque, 0) << "picture " << int{id} << " has opaque pixels to look at";
+  return wrong;
+}
+
+// The columns of ink in a text object's content (pixels that are not its
+// background: its brush, else the skin background under it): first and last,
+// or {-1, -1} without ink.
+std::pair<int32_t, int32_t> Ink_columns(Objects_test* test, const Ui_object* o) {
+  int32_t first = -1, last = -1;
+  for (int32_t x = 0; x < o->content_width; ++x) {
+    for (int32_t y = 0; y < o->content_height; ++y) {
+      const int32_t sx = o->x + o->frame_left + x, sy = o->y + o->frame_top + y;
+      const uint32_t under = o->background != nullptr
+                                 ? gdi::Pixel_of(o->background->color)
+                                 : gdi::Get_pixel(bitmap_pkg::Background_dc, sx, sy);
+      if ((test->Screen(sx, sy) & 0xFFFFFF) != (under & 0xFFFFFF)) {
+        first = first < 0 ? x : first;
+        last = x;
+        break;
+      }
+    }
+  }
+  return {first, last};
+}
+
+// Every object of the gallery shows what its kind and state draw: each
+// button the face of its state, each fader the cursor of its state where its
+// value puts it, each text its alignment, the display its own picture.
+void Check_gallery(Objects_test* test) {
+  using namespace objects_pkg;
+  int32_t buttons = 0, faders = 0;
+  for (Ui_object* o = Get_object(SORTIE_ID); o != nullptr; o = o->next) {
+    SCOPED_TRACE("object " + std::to_string(int{o->id}) + " at " + std::to_string(o->x) + "," +
+                 std::to_string(o->y));
+    if (o->kind == BUTTON) {
+      ++buttons;
+      // The top rows: above the caption or icon, the face alone.
+      EXPECT_EQ(Opaque_mismatches(test, o->button.face[o->button.state], o->x, o->y, 3), 0);
+    }
+  }
+  for (Ui_object* o = Get_object(FADER_ID); o != nullptr; o = o->next) {
+    if (o->kind != FADER) {
+      continue;
+    }
+    ++faders;
+    SCOPED_TRACE("fader " + std::to_string(int{o->id}) + " state " +
+                 std::to_string(int{o->fader.state}));
+    const int32_t p = Cursor_position(*o);
+    EXPECT_EQ(o->fader.horizontal ? o->fader.cursor_x : o->fader.cursor_y, p);
+    EXPECT_EQ(Opaque_mismatches(test, o->fader.cursor[o->fader.state], o->x + o->fader.cursor_x,
+                                o->y + o->fader.cursor_y),
+              0);
+  }
+  EXPECT_EQ(buttons, 2 * 4 + 4 + 4 + 3);
+  EXPECT_EQ(faders, 3 * 3);
+  // "440.0" on the right, "-2" in the middle, "Hz" on the left.
+  const auto right = Ink_columns(test, Get_object(PITCH_ID));
+  ASSERT_GE(right.first, 0);
+  EXPECT_GE(right.second, Get_object(PITCH_ID)->content_width - 8);
+  EXPECT_GT(right.first, 15);
+  const Ui_object* centred = Get_object(LAB_TRANS_ID);
+  const auto middle = Ink_columns(test, centred);
+  ASSERT_GE(middle.first, 0);
+  EXPECT_NEAR(middle.first + middle.second, centred->content_width, 4);
+  const auto left = Ink_columns(test, Get_object(FREQ_ID));
+  ASSERT_GE(left.first, 0);
+  EXPECT_LE(left.first, 4);
+  // The display shows its off-screen picture inside its frame.
+  const Ui_object* d = Get_object(SCORE_ID);
+  EXPECT_EQ(test->Screen(d->x + d->frame_left + 100, d->y + d->frame_top + 32) & 0xFFFFFF,
+            0x285AC8u);
+  EXPECT_EQ(test->Screen(d->x + d->frame_left + 100, d->y + d->frame_top + 60) & 0xFFFFFF,
+            0xFFFFFFu);
+}
+
 TEST_F(Objects_test, snapshot_of_every_kind_and_state_in_the_builtin_skin) {
   Snapshot_gallery(this, top, "builtin");
-  // The disabled large button shows its own face, the pressed one another.
-  EXPECT_NE(Screen(20 + 3 * 70 + 30, 20 + 3), Screen(20 + 30, 20 + 3));
-  EXPECT_NE(Screen(20 + 2 * 70 + 30, 20 + 3), Screen(20 + 30, 20 + 3));
+  Check_gallery(this);
 }
 
 TEST_F(Objects_test, snapshot_of_every_kind_and_state_in_the_dark_skin) {
@@ -745,6 +838,7 @@ TEST_F(Objects_test, snapshot_of_every_kind_and_state_in_the_dark_skin) {
   objects_pkg::Set_parent_window(top);
   Load_skin("dark");
   Snapshot_gallery(this, top, "dark");
+  Check_gallery(this);
   const uint32_t background = bitmap_pkg::Find_bitmap(MAIN_BACKGROUND_ID)->pixels[0];
   EXPECT_EQ(Screen(5, 5) & 0xFFFFFF, background & 0xFFFFFF);
   EXPECT_LT(background & 0xFF, 0x60u) << "a dark background";

@@ -1,9 +1,8 @@
 // The main window's pure rules: the counter's text and the recording name cut.
+// What the window does with them is checked on the running program (tests/app).
 #include "shell/user_interface.h"
 
 #include <gtest/gtest.h>
-
-#include "midi/midi_pkg.h"
 
 namespace {
 
@@ -39,21 +38,6 @@ TEST(User_interface, recording_name_loses_only_a_file_extension) {
   for (const Case& c : cases) {
     EXPECT_EQ(user_interface::Recording_base_name(c.chosen), c.name) << c.chosen;
   }
-}
-
-TEST(User_interface, play_state_words) {
-  EXPECT_STREQ(user_interface::Play_state_text(midi_pkg::STOPPED), "Stop");
-  EXPECT_STREQ(user_interface::Play_state_text(midi_pkg::PLAYING), "Play");
-  EXPECT_STREQ(user_interface::Play_state_text(midi_pkg::PAUSED), "Pause");
-}
-
-TEST(User_interface, stopping_twice_and_finishing_no_recording_do_nothing) {
-  EXPECT_FALSE(user_interface::Appli_started());
-  user_interface::Stop_appli();
-  user_interface::Stop_appli();
-  user_interface::Stop_recording();
-  EXPECT_FALSE(user_interface::Is_recording());
-  EXPECT_FALSE(user_interface::Appli_started());
 }
 
 }  // namespace
