@@ -1,5 +1,6 @@
 #include "audio/wavefile_pkg.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,12 +13,17 @@ namespace wavefile_pkg {
 
 namespace {
 
+constexpr const char* CAPTION_LIMIT = "Recording stopped";
+constexpr const char* TEXT_LIMIT =
+    "The recording has reached the largest size of a WAVE file and has been saved:";
+
 byte_io::File* file = nullptr;
 std::string file_name;
-int32_t bytes_written = 0;
+int64_t bytes_written = 0;
 bool file_open = false;
 int32_t recording_fs = 44100;
-int32_t next_rewrite = 0;  // bytes_written at which the header is rewritten next
+int64_t next_rewrite = 0;  // bytes_written at which the header is rewritten next
+Stopped_fn stopped_at_limit = nullptr;
 
 void Put_u32(uint8_t* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) {
@@ -30,24 +36,29 @@ void Put_u16(uint8_t* at, uint16_t value) {
   at[1] = static_cast<uint8_t>(value >> 8);
 }
 
-int32_t Rewrite_interval() {
-  return HEADER_REWRITE_SECONDS * recording_fs * 2;
+int64_t Rewrite_interval() {
+  return int64_t{HEADER_REWRITE_SECONDS} * recording_fs * 2;
+}
+
+// The header's data size: bytes_written never passes MAX_DATA_BYTES.
+uint32_t Data_size() {
+  return static_cast<uint32_t>(std::min(bytes_written, MAX_DATA_BYTES));
 }
 
 // Brings the header up to date and returns to the end of the file.
 void Rewrite_header() {
   byte_io::Seek(file, 0);
-  Write_wave_header(file, bytes_written, recording_fs);
+  Write_wave_header(file, Data_size(), recording_fs);
   byte_io::Seek(file, byte_io::Size(file));
   byte_io::Flush(file);
 }
 
 }  // namespace
 
-std::array<uint8_t, WAVE_HEADER_SIZE> Wave_header(int32_t data_size, int32_t fs) {
+std::array<uint8_t, WAVE_HEADER_SIZE> Wave_header(uint32_t data_size, int32_t fs) {
   std::array<uint8_t, WAVE_HEADER_SIZE> h{};
   std::memcpy(&h[0], "RIFF", 4);
-  Put_u32(&h[4], static_cast<uint32_t>(data_size) + 36);
+  Put_u32(&h[4], data_size + 36);
   std::memcpy(&h[8], "WAVE", 4);
   std::memcpy(&h[12], "fmt ", 4);
   Put_u32(&h[16], 16);
@@ -58,11 +69,11 @@ std::array<uint8_t, WAVE_HEADER_SIZE> Wave_header(int32_t data_size, int32_t fs)
   Put_u16(&h[32], 2);
   Put_u16(&h[34], 16);
   std::memcpy(&h[36], "data", 4);
-  Put_u32(&h[40], static_cast<uint32_t>(data_size));
+  Put_u32(&h[40], data_size);
   return h;
 }
 
-void Write_wave_header(byte_io::File* target, int32_t data_size, int32_t fs) {
+void Write_wave_header(byte_io::File* target, uint32_t data_size, int32_t fs) {
   const auto header = Wave_header(data_size, fs);
   byte_io::Write_bytes(target, header.data(), header.size());
 }
@@ -97,12 +108,25 @@ void Save_wave_file(const void* data, int32_t bytes) {
   if (!file_open || bytes <= 0) {
     return;
   }
+  // The buffer that reaches the format's limit is the last one: as much of it
+  // as fits is kept, and the recording ends with a complete file.
+  const int64_t room = MAX_DATA_BYTES - bytes_written;
+  const int64_t count = std::min<int64_t>(bytes, room);
   try {
-    byte_io::Write_bytes(file, data, static_cast<size_t>(bytes));
+    byte_io::Write_bytes(file, data, static_cast<size_t>(count));
   } catch (const std::exception&) {
     utils_pkg::Windows_error("Save_wave_file: WriteFile");
   }
-  bytes_written += bytes;
+  bytes_written += count;
+  if (bytes_written == MAX_DATA_BYTES) {
+    Termine_sauvegarde();
+    if (stopped_at_limit != nullptr) {
+      stopped_at_limit();
+    }
+    const std::string br = intl_en::LINE_BREAK;
+    utils_pkg::Message_box(CAPTION_LIMIT, std::string(TEXT_LIMIT) + br + "\"" + file_name + "\"");
+    return;
+  }
   if (bytes_written >= next_rewrite) {
     next_rewrite = bytes_written + Rewrite_interval();
     try {
@@ -122,7 +146,7 @@ void Termine_sauvegarde() {
   // rather than through a second open of the same name.
   try {
     byte_io::Seek(file, 0);
-    Write_wave_header(file, bytes_written, recording_fs);
+    Write_wave_header(file, Data_size(), recording_fs);
     byte_io::Flush(file);
   } catch (const std::exception&) {
     utils_pkg::Windows_error("Termine_sauvegarde: CreateFile");
@@ -139,8 +163,17 @@ const std::string& File_name() {
   return file_name;
 }
 
-int32_t Bytes_written() {
+int64_t Bytes_written() {
   return bytes_written;
+}
+
+void Set_stopped_at_limit(Stopped_fn stopped) {
+  stopped_at_limit = stopped;
+}
+
+void Set_bytes_written_for_tests(int64_t bytes) {
+  bytes_written = bytes;
+  next_rewrite = bytes + Rewrite_interval();
 }
 
 }  // namespace wavefile_pkg

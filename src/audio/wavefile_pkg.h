@@ -18,18 +18,24 @@ namespace wavefile_pkg {
 
 inline constexpr int32_t WAVE_HEADER_SIZE = 44;
 inline constexpr int32_t HEADER_REWRITE_SECONDS = 2;
+// The most sample bytes a WAVE file holds: its RIFF size (data + 36) is an
+// unsigned 32-bit field; kept even, a whole number of 16-bit samples. About
+// 13.5 hours at 44100 Hz.
+inline constexpr int64_t MAX_DATA_BYTES = (0xFFFF'FFFFLL - 36) / 2 * 2;
 
 // The 44 header bytes for data_size sample bytes at fs samples per second.
-std::array<uint8_t, WAVE_HEADER_SIZE> Wave_header(int32_t data_size, int32_t fs);
+std::array<uint8_t, WAVE_HEADER_SIZE> Wave_header(uint32_t data_size, int32_t fs);
 // Writes them at the file's current position. Throws byte_io::File_error.
-void Write_wave_header(byte_io::File* file, int32_t data_size, int32_t fs);
+void Write_wave_header(byte_io::File* file, uint32_t data_size, int32_t fs);
 
 // Creates name + ".wav" (replacing an existing file) with a provisional header.
 // On failure shows the "Unable to create the file !" box and returns false.
 // A recording still open is finished first.
 bool Start_recording(const std::string& name);
 // Appends bytes; a failed write is logged ("Save_wave_file: WriteFile") and
-// counted anyway.
+// counted anyway. The buffer that reaches MAX_DATA_BYTES is written as far as
+// it fits, then the recording is finished, the stop hook runs and a box says
+// why it stopped.
 void Save_wave_file(const void* data, int32_t bytes);
 // Closes the recording with its final header sizes. Does nothing when none is
 // open, so every way out of the program may call it; it also runs at exit.
@@ -37,6 +43,15 @@ void Termine_sauvegarde();
 bool Is_recording();
 // The open (or last) recording's file name and sample bytes written.
 const std::string& File_name();
-int32_t Bytes_written();
+int64_t Bytes_written();
+
+// Run after a recording stopped on its own at MAX_DATA_BYTES (the main window
+// puts its recording state out); installed at start-up, may be null.
+using Stopped_fn = void (*)();
+void Set_stopped_at_limit(Stopped_fn stopped);
+
+// Tests: the open recording goes on as if `bytes` sample bytes had been
+// written already (the file itself keeps what it has).
+void Set_bytes_written_for_tests(int64_t bytes);
 
 }  // namespace wavefile_pkg

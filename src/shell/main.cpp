@@ -10,6 +10,7 @@
 #include "audio/data_pkg.h"
 #include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
+#include "audio/wavefile_pkg.h"
 #include "audio/win_audio.h"
 #include "config/registre_pkg.h"
 #include "controls/objects_pkg.h"
@@ -61,6 +62,7 @@ void Connect_modules() {
   affichage_pkg::Use_song_model();
   affichage_pkg::Set_band_source(erb_filters::Band_peak);
   process_pkg::Set_show_result(user_interface::Show_result);
+  wavefile_pkg::Set_stopped_at_limit(user_interface::Stop_recording);
   midi_pkg::Set_time_source(process_pkg::Analysis_time);
   midi_pkg::Set_song_dialogs({dialog_pkg::Open_midi_file_dialog, dialog_pkg::Select_track});
 }

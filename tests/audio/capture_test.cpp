@@ -412,7 +412,7 @@ TEST_F(Data_window, FirstBufferAfterAStartAndFrozenBuffersAreOnlyRequeued) {
     const size_t shown_before = shown.size();
     const int32_t points_before = data_pkg::Sung_count();
     const int32_t time_before = process_pkg::Analysis_time();
-    const int32_t bytes_before = wavefile_pkg::Bytes_written();
+    const int64_t bytes_before = wavefile_pkg::Bytes_written();
     Deliver(piece);
     EXPECT_TRUE(Requeued());
     EXPECT_EQ(shown.size() - shown_before, step.analysed ? 1u : 0u);

@@ -125,6 +125,59 @@ TEST_F(WavefilePkg, HeaderIsRewrittenEveryFewSecondsWhileRecording) {
   }
 }
 
+// The sample count was a signed 32-bit value: undefined behaviour after about
+// 6.8 hours at 44100 Hz. Past 2 GiB the count and the header stay exact.
+TEST_F(WavefilePkg, PastTwoGibibytesTheCountAndTheHeaderStayExact) {
+  const fs::path name = folder_ / "long";
+  ASSERT_TRUE(wavefile_pkg::Start_recording(name.string()));
+  const int64_t start = int64_t{INT32_MAX} - 1000;
+  wavefile_pkg::Set_bytes_written_for_tests(start);
+  const std::vector<int16_t> samples = Buffer(1);
+  wavefile_pkg::Save_wave_file(samples.data(), 2048);
+  EXPECT_EQ(wavefile_pkg::Bytes_written(), start + 2048);
+  EXPECT_TRUE(wavefile_pkg::Is_recording());
+  wavefile_pkg::Termine_sauvegarde();
+  const std::vector<uint8_t> header = Read_header(name.string() + ".wav");
+  EXPECT_EQ(U32(header, 40), static_cast<uint32_t>(start + 2048));
+  EXPECT_EQ(U32(header, 4), static_cast<uint32_t>(start + 2048 + 36));
+}
+
+// Before, the header's sizes wrapped at 4 GiB and the file could no longer be
+// read: the recording now stops at the format's limit with a complete file.
+TEST_F(WavefilePkg, TheFormatsLimitEndsTheRecordingWithACompleteFile) {
+  static int stops = 0;
+  stops = 0;
+  wavefile_pkg::Set_stopped_at_limit([] { ++stops; });
+  const fs::path name = folder_ / "limit";
+  ASSERT_TRUE(wavefile_pkg::Start_recording(name.string()));
+  const std::vector<int16_t> samples = Buffer(3);
+  wavefile_pkg::Save_wave_file(samples.data(), 2048);
+  wavefile_pkg::Set_bytes_written_for_tests(wavefile_pkg::MAX_DATA_BYTES - 3000);
+  wavefile_pkg::Save_wave_file(samples.data(), 2048);
+  EXPECT_TRUE(wavefile_pkg::Is_recording());
+  EXPECT_TRUE(headless::Journal().empty());
+  wavefile_pkg::Save_wave_file(samples.data(), 2048);  // 952 bytes fit
+  EXPECT_FALSE(wavefile_pkg::Is_recording());
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(wavefile_pkg::Bytes_written(), wavefile_pkg::MAX_DATA_BYTES);
+  const std::vector<uint8_t> bytes = Read_all(name.string() + ".wav");
+  EXPECT_EQ(bytes.size(), 44u + 2048 + 2048 + 952);
+  EXPECT_EQ(U32(bytes, 40), 0xFFFF'FFDAu);
+  EXPECT_EQ(U32(bytes, 4), 0xFFFF'FFFEu);
+  EXPECT_EQ(std::memcmp(bytes.data() + 44 + 4096, samples.data(), 952), 0);
+  const auto journal = headless::Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].caption, "Recording stopped");
+  EXPECT_EQ(journal[0].text,
+            "The recording has reached the largest size of a WAVE file and has been saved:\n\r\"" +
+                name.string() + ".wav\"");
+  // Nothing more is written, and the limit does not stop anything twice.
+  wavefile_pkg::Save_wave_file(samples.data(), 2048);
+  EXPECT_EQ(Read_all(name.string() + ".wav").size(), bytes.size());
+  EXPECT_EQ(stops, 1);
+  wavefile_pkg::Set_stopped_at_limit(nullptr);
+}
+
 TEST_F(WavefilePkg, FileThatCannotBeCreatedShowsTheBoxAndStaysOff) {
   const std::string name = (folder_ / "missing" / "take").string();
   EXPECT_FALSE(wavefile_pkg::Start_recording(name));
