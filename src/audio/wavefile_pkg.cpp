@@ -1,8 +1,14 @@
 #include "audio/wavefile_pkg.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "shell/common_types.h"
 #include "shell/intl_en.h"
@@ -25,6 +31,73 @@ int32_t recording_fs = 44100;
 int64_t next_rewrite = 0;  // bytes_written at which the header is rewritten next
 Stopped_fn stopped_at_limit = nullptr;
 
+// ---- Forcing the bytes to the disk, away from the UI thread ----
+//
+// A sync on slow storage can take longer than the half second of buffers that
+// capture keeps, and the UI thread analyses every buffer: it only asks. The
+// recording's sync thread syncs through a handle of its own on the same file,
+// once per batch of asks; after Finish it makes a last sync (the final header
+// included), closes its handle and ends by itself. Nobody waits for it.
+
+std::atomic<Flush_fn> flush_call{byte_io::Flush};
+
+struct Disk_sync {
+  std::mutex mutex;
+  std::condition_variable wake;
+  uint64_t asked = 0;  // under mutex
+  bool finished = false;
+  byte_io::File* handle = nullptr;  // the sync thread's own
+};
+
+std::shared_ptr<Disk_sync> disk_sync;  // the open recording's, or none
+
+void Sync_loop(const std::shared_ptr<Disk_sync>& sync) {
+  uint64_t done = 0;
+  std::unique_lock lock(sync->mutex);
+  for (;;) {
+    sync->wake.wait(lock, [&] { return sync->asked > done || sync->finished; });
+    if (sync->asked == done) {
+      break;  // finished, every ask served
+    }
+    const uint64_t target = sync->asked;
+    lock.unlock();
+    flush_call.load()(sync->handle);
+    lock.lock();
+    done = target;
+  }
+  lock.unlock();
+  byte_io::Close_file(sync->handle);
+}
+
+// Without a sync thread (no handle or thread to spare) the headers are still
+// rewritten; only a power cut may then cost more than the rewrite interval.
+void Start_sync() {
+  auto sync = std::make_shared<Disk_sync>();
+  try {
+    sync->handle = byte_io::Duplicate(file);
+    std::thread(Sync_loop, sync).detach();
+    disk_sync = std::move(sync);
+  } catch (const std::exception&) {
+    byte_io::Close_file(sync->handle);
+    disk_sync.reset();
+  }
+}
+
+void Ask_sync(bool last) {
+  if (!disk_sync) {
+    return;
+  }
+  {
+    std::lock_guard lock(disk_sync->mutex);
+    ++disk_sync->asked;
+    disk_sync->finished = last;
+  }
+  disk_sync->wake.notify_one();
+  if (last) {
+    disk_sync.reset();
+  }
+}
+
 void Put_u32(uint8_t* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) {
     at[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -45,12 +118,13 @@ uint32_t Data_size() {
   return static_cast<uint32_t>(std::min(bytes_written, MAX_DATA_BYTES));
 }
 
-// Brings the header up to date and returns to the end of the file.
+// Brings the header up to date and returns to the end of the file. The header
+// is in the file (a crash of the program keeps it) before the sync is asked.
 void Rewrite_header() {
   byte_io::Seek(file, 0);
   Write_wave_header(file, Data_size(), recording_fs);
   byte_io::Seek(file, byte_io::Size(file));
-  byte_io::Flush(file);
+  Ask_sync(false);
 }
 
 }  // namespace
@@ -101,6 +175,7 @@ bool Start_recording(const std::string& name) {
   bytes_written = 0;
   next_rewrite = Rewrite_interval();
   file_open = true;
+  Start_sync();
   return true;
 }
 
@@ -147,12 +222,12 @@ void Termine_sauvegarde() {
   try {
     byte_io::Seek(file, 0);
     Write_wave_header(file, Data_size(), recording_fs);
-    byte_io::Flush(file);
   } catch (const std::exception&) {
     utils_pkg::Windows_error("Termine_sauvegarde: CreateFile");
   }
   byte_io::Close_file(file);
   file = nullptr;
+  Ask_sync(true);
 }
 
 bool Is_recording() {
@@ -169,6 +244,10 @@ int64_t Bytes_written() {
 
 void Set_stopped_at_limit(Stopped_fn stopped) {
   stopped_at_limit = stopped;
+}
+
+void Set_flush_for_tests(Flush_fn flush) {
+  flush_call = flush != nullptr ? flush : byte_io::Flush;
 }
 
 void Set_bytes_written_for_tests(int64_t bytes) {

@@ -3,7 +3,10 @@
 //
 // While a recording is open its header sizes are rewritten every
 // HEADER_REWRITE_SECONDS of audio (then writing goes on at the end), so that a
-// crash or a power cut leaves a playable file at most that much short. UI thread.
+// crash leaves a playable file at most that much short; each rewrite then asks
+// for the file to be forced to the disk, which a thread of the recording's own
+// does (a power cut too leaves a playable file). UI thread, which never waits
+// for the disk: capture keeps only about half a second of buffers.
 #pragma once
 
 #include <array>
@@ -53,5 +56,9 @@ void Set_stopped_at_limit(Stopped_fn stopped);
 // Tests: the open recording goes on as if `bytes` sample bytes had been
 // written already (the file itself keeps what it has).
 void Set_bytes_written_for_tests(int64_t bytes);
+// Tests: what forces the recording's bytes to the disk (byte_io::Flush unless
+// replaced; nullptr restores it). It runs on the recording's sync thread.
+using Flush_fn = void (*)(byte_io::File* file);
+void Set_flush_for_tests(Flush_fn flush);
 
 }  // namespace wavefile_pkg

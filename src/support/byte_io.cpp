@@ -97,6 +97,17 @@ void Flush(File* file) {
   ::fdatasync(file->fd);
 }
 
+File* Duplicate(File* file) {
+  const int fd = ::fcntl(file->fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    system_pkg::Set_last_error(static_cast<uint32_t>(errno));
+    throw File_error("byte_io:Duplicate");
+  }
+  File* copy = new File;
+  copy->fd = fd;
+  return copy;
+}
+
 void Close_file(File* file) {
   if (file) {
     ::close(file->fd);

@@ -37,6 +37,9 @@ void Seek(File* file, int64_t offset);
 int64_t Size(File* file);
 // Forces written bytes to the disk (best effort).
 void Flush(File* file);
+// Another handle on the same open file (the system's dup), for a thread that
+// only flushes it; closed with Close_file. Throws File_error.
+File* Duplicate(File* file);
 // Closes and frees the handle; nullptr is ignored; the system's result is ignored.
 void Close_file(File* file);
 

@@ -5,18 +5,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/window/headless.h"
 #include "platform/window/window.h"
 #include "shell/common_types.h"
+#include "support/byte_io.h"
 
 namespace {
 
@@ -123,6 +128,62 @@ TEST_F(WavefilePkg, HeaderIsRewrittenEveryFewSecondsWhileRecording) {
               static_cast<uint32_t>(wavefile_pkg::HEADER_REWRITE_SECONDS * per_second));
     ASSERT_EQ(U32(bytes, 4), field + 36);
   }
+}
+
+// The disk sync used to run on the UI thread every 2 s of audio, while capture
+// keeps about half a second of buffers: on slow storage samples were dropped.
+// A sync that hangs here must hold up neither the recording nor the header.
+std::mutex sync_mutex;
+std::condition_variable sync_changed;
+std::vector<std::thread::id> sync_threads;
+bool sync_released = false;
+
+void Slow_flush(byte_io::File* file) {
+  std::unique_lock lock(sync_mutex);
+  sync_threads.push_back(std::this_thread::get_id());
+  sync_changed.notify_all();
+  sync_changed.wait_for(lock, std::chrono::seconds(10), [] { return sync_released; });
+  lock.unlock();
+  byte_io::Flush(file);
+}
+
+TEST_F(WavefilePkg, TheDiskSyncNeverHoldsUpTheRecordingThread) {
+  sync_threads.clear();
+  sync_released = false;
+  wavefile_pkg::Set_flush_for_tests(Slow_flush);
+  const fs::path name = folder_ / "slow";
+  ASSERT_TRUE(wavefile_pkg::Start_recording(name.string()));
+  const auto started = std::chrono::steady_clock::now();
+  const int32_t buffers = 3 * 22050 * 2 / 2048;  // 3 s: one header rewrite at 2 s
+  for (int32_t b = 0; b < buffers; ++b) {
+    const std::vector<int16_t> samples = Buffer(b);
+    wavefile_pkg::Save_wave_file(samples.data(), 2048);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  {
+    std::unique_lock lock(sync_mutex);
+    ASSERT_TRUE(sync_changed.wait_for(lock, std::chrono::seconds(10),
+                                      [] { return !sync_threads.empty(); }))
+        << "no sync asked";
+    EXPECT_NE(sync_threads[0], std::this_thread::get_id());
+  }
+  // While the sync still hangs, the header already tells the 2 s.
+  const std::vector<uint8_t> header = Read_header(name.string() + ".wav");
+  EXPECT_GE(U32(header, 40), 2u * 22050 * 2);
+  EXPECT_EQ(U32(header, 4), U32(header, 40) + 36);
+  wavefile_pkg::Termine_sauvegarde();
+  {
+    std::unique_lock lock(sync_mutex);
+    sync_released = true;
+    sync_changed.notify_all();
+    // The final header is synced too, on the same thread.
+    EXPECT_TRUE(sync_changed.wait_for(lock, std::chrono::seconds(10),
+                                      [] { return sync_threads.size() >= 2; }));
+    for (const auto& id : sync_threads) {
+      EXPECT_NE(id, std::this_thread::get_id());
+    }
+  }
+  wavefile_pkg::Set_flush_for_tests(nullptr);
 }
 
 // The sample count was a signed 32-bit value: undefined behaviour after about
