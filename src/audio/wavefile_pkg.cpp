@@ -217,16 +217,29 @@ void Termine_sauvegarde() {
     return;
   }
   file_open = false;
-  // The handle is still open for writing, so the final header goes through it
-  // rather than through a second open of the same name.
+  // The data is closed first (a close that fails is where some file systems
+  // report data they could not write), then the file is opened again by name
+  // for its final header.
+  if (!byte_io::Close_file_checked(file)) {
+    utils_pkg::Windows_error("Termine_sauvegarde: CloseHandle-1");
+  }
+  file = nullptr;
+  byte_io::File* final_file = nullptr;
   try {
-    byte_io::Seek(file, 0);
-    Write_wave_header(file, Data_size(), recording_fs);
+    final_file = byte_io::Open_for_update(file_name);
   } catch (const std::exception&) {
     utils_pkg::Windows_error("Termine_sauvegarde: CreateFile");
+    Ask_sync(true);
+    return;
   }
-  byte_io::Close_file(file);
-  file = nullptr;
+  try {
+    Write_wave_header(final_file, Data_size(), recording_fs);
+  } catch (const std::exception&) {
+    utils_pkg::Windows_error("Termine_sauvegarde: WriteFile");
+  }
+  if (!byte_io::Close_file_checked(final_file)) {
+    utils_pkg::Windows_error("Termine_sauvegarde: CloseHandle-2");
+  }
   Ask_sync(true);
 }
 

@@ -40,8 +40,12 @@ bool Start_recording(const std::string& name);
 // it fits, then the recording is finished, the stop hook runs and a box says
 // why it stopped.
 void Save_wave_file(const void* data, int32_t bytes);
-// Closes the recording with its final header sizes. Does nothing when none is
-// open, so every way out of the program may call it; it also runs at exit.
+// Closes the recording, opens the file again by name and writes its final
+// header sizes through that handle, then closes it. Each failure is logged with
+// the system's reason ("Termine_sauvegarde: CloseHandle-1", "...: CreateFile",
+// "...: WriteFile", "...: CloseHandle-2") and the user is not told. Does nothing
+// when none is open, so every way out of the program may call it; it also runs
+// at exit.
 void Termine_sauvegarde();
 bool Is_recording();
 // The open (or last) recording's file name and sample bytes written.

@@ -21,6 +21,8 @@ struct File {
 
 namespace {
 
+Close_call close_call = ::close;
+
 File* Open(const std::string& name, int flags, const char* place) {
   int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -45,6 +47,10 @@ File* Open_file(const std::string& name) {
     throw File_not_found("byte_io:Open_file");
   }
   return Open(name, O_RDONLY, "byte_io:Open_file");
+}
+
+File* Open_for_update(const std::string& name) {
+  return Open(name, O_RDWR, "byte_io:Open_for_update");
 }
 
 uint8_t Read_file_byte(File* file) {
@@ -113,6 +119,21 @@ void Close_file(File* file) {
     ::close(file->fd);
     delete file;
   }
+}
+
+bool Close_file_checked(File* file) {
+  const int result = close_call(file->fd);
+  // The descriptor is released even when close reports a failure (EINTR
+  // included): it must not be closed again.
+  if (result != 0) {
+    system_pkg::Set_last_error(static_cast<uint32_t>(errno));
+  }
+  delete file;
+  return result == 0;
+}
+
+void Set_close_call_for_tests(Close_call call) {
+  close_call = call != nullptr ? call : ::close;
 }
 
 }  // namespace byte_io

@@ -26,6 +26,9 @@ struct File;  // an open file; opaque
 File* Create_file(const std::string& name);
 // Opens an existing file for reading at its first byte. Throws File_not_found.
 File* Open_file(const std::string& name);
+// Opens an existing file for reading and writing at its first byte; never
+// creates one. Throws File_not_found.
+File* Open_for_update(const std::string& name);
 // The next byte, 0..255. Throws File_error when the read fails or no byte is left.
 uint8_t Read_file_byte(File* file);
 void Write_file_byte(File* file, uint8_t byte);  // throws File_error
@@ -42,5 +45,14 @@ void Flush(File* file);
 File* Duplicate(File* file);
 // Closes and frees the handle; nullptr is ignored; the system's result is ignored.
 void Close_file(File* file);
+// Closes and frees the handle and gives the system's answer: false, with the
+// reason as the thread's last error, when closing failed (network and
+// quota-bound file systems report there the data they could not write). The
+// handle is freed either way.
+bool Close_file_checked(File* file);
+// Tests: the call that closes a descriptor for Close_file_checked (::close
+// unless replaced; nullptr restores it), to make a close fail.
+using Close_call = int (*)(int descriptor);
+void Set_close_call_for_tests(Close_call call);
 
 }  // namespace byte_io

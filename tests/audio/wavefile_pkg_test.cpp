@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -22,6 +23,8 @@
 #include "platform/window/window.h"
 #include "shell/common_types.h"
 #include "support/byte_io.h"
+#include "support/log.h"
+#include "testlib/temp_dir.h"
 
 namespace {
 
@@ -162,9 +165,9 @@ TEST_F(WavefilePkg, TheDiskSyncNeverHoldsUpTheRecordingThread) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   {
     std::unique_lock lock(sync_mutex);
-    ASSERT_TRUE(sync_changed.wait_for(lock, std::chrono::seconds(10),
-                                      [] { return !sync_threads.empty(); }))
-        << "no sync asked";
+    ASSERT_TRUE(sync_changed.wait_for(lock, std::chrono::seconds(10), [] {
+      return !sync_threads.empty();
+    })) << "no sync asked";
     EXPECT_NE(sync_threads[0], std::this_thread::get_id());
   }
   // While the sync still hangs, the header already tells the 2 s.
@@ -237,6 +240,99 @@ TEST_F(WavefilePkg, TheFormatsLimitEndsTheRecordingWithACompleteFile) {
   EXPECT_EQ(Read_all(name.string() + ".wav").size(), bytes.size());
   EXPECT_EQ(stops, 1);
   wavefile_pkg::Set_stopped_at_limit(nullptr);
+}
+
+// Termine_sauvegarde as the user's folder sees it: the lines it logged, with
+// the recording of a few buffers finished in between.
+class Final_header : public WavefilePkg {
+ protected:
+  // Records some buffers, runs change(path of the file), finishes, and gives
+  // back the log's text.
+  template <class Change>
+  std::string Finish(const Change& change) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder_);
+    logfile::Reset_for_tests();
+    logfile::Open_log();
+    const std::string path = (folder_ / "take").string() + ".wav";
+    EXPECT_TRUE(wavefile_pkg::Start_recording((folder_ / "take").string()));
+    for (int32_t b = 0; b < 10; ++b) {
+      const std::vector<int16_t> samples = Buffer(b);
+      wavefile_pkg::Save_wave_file(samples.data(), 2048);
+    }
+    change(path);
+    wavefile_pkg::Termine_sauvegarde();
+    EXPECT_FALSE(wavefile_pkg::Is_recording());
+    logfile::Close_log();
+    const std::string log = testlib::Read_file("log.txt");
+    logfile::Reset_for_tests();
+    fs::current_path(previous);
+    return log;
+  }
+  static bool Has(const std::string& log, const std::string& line) {
+    return log.find(line) != std::string::npos;
+  }
+};
+
+// The final header used to go through the handle still open, so a file that
+// was moved away got it and nothing was said: it goes to the file that now
+// bears the name, opened again.
+TEST_F(Final_header, GoesToTheFileOpenedAgainByName) {
+  const std::string moved = (folder_ / "moved.wav").string();
+  const std::string log = Finish([&](const std::string& path) { fs::rename(path, moved); });
+  EXPECT_TRUE(Has(log,
+                  "Windows error: code= 2 in Termine_sauvegarde: CreateFile\n\r"
+                  "No such file or directory"))
+      << log;
+  EXPECT_EQ(U32(Read_header(moved), 40), 0u) << "the moved file keeps its provisional header";
+  EXPECT_FALSE(Has(log, "CloseHandle"));
+}
+
+// A full disk at the final header was reported nowhere (and under the label of
+// the open when it was): it is the header's write that fails.
+TEST_F(Final_header, AFullDiskAtTheHeaderIsLoggedAsTheWrite) {
+  const std::string log = Finish([&](const std::string& path) {
+    fs::create_symlink("/dev/full", path + ".full");
+    fs::rename(path + ".full", path);
+  });
+  EXPECT_TRUE(Has(log,
+                  "Windows error: code= 28 in Termine_sauvegarde: WriteFile\n\r"
+                  "No space left on device"))
+      << log;
+  EXPECT_FALSE(Has(log, "CreateFile"));
+  EXPECT_FALSE(Has(log, "CloseHandle"));
+}
+
+int Failing_close(int descriptor) {
+  ::close(descriptor);
+  errno = EIO;
+  return -1;
+}
+
+// Failed closes were taken for success: both are reported, and the header is
+// still written in between.
+TEST_F(Final_header, FailedClosesAreReported) {
+  byte_io::Set_close_call_for_tests(Failing_close);
+  const std::string log = Finish([](const std::string&) {});
+  byte_io::Set_close_call_for_tests(nullptr);
+  EXPECT_TRUE(Has(log,
+                  "Windows error: code= 5 in Termine_sauvegarde: CloseHandle-1\n\r"
+                  "Input/output error"))
+      << log;
+  EXPECT_TRUE(Has(log,
+                  "Windows error: code= 5 in Termine_sauvegarde: CloseHandle-2\n\r"
+                  "Input/output error"))
+      << log;
+  EXPECT_EQ(U32(Read_header((folder_ / "take.wav").string()), 40), 10u * 2048);
+}
+
+// Nothing goes wrong: nothing is logged, and the header has the final sizes.
+TEST_F(Final_header, AnOrdinaryFinishLogsNothing) {
+  const std::string log = Finish([](const std::string&) {});
+  EXPECT_FALSE(Has(log, "Termine_sauvegarde")) << log;
+  const std::vector<uint8_t> header = Read_header((folder_ / "take.wav").string());
+  EXPECT_EQ(U32(header, 40), 10u * 2048);
+  EXPECT_EQ(U32(header, 4), 10u * 2048 + 36);
 }
 
 TEST_F(WavefilePkg, FileThatCannotBeCreatedShowsTheBoxAndStaysOff) {

@@ -31,6 +31,19 @@ TEST(Byte_io, create_empties_an_existing_file) {
   EXPECT_EQ(std::filesystem::file_size("old.bin"), 0u);
 }
 
+// The final header of a recording goes through a second open of the file by
+// name: it writes in place and never creates a file that is gone.
+TEST(Byte_io, open_for_update_writes_in_place_and_never_creates) {
+  testlib::Temp_dir dir;
+  testlib::Write_file("take.wav", "0123456789");
+  byte_io::File* file = byte_io::Open_for_update("take.wav");
+  byte_io::Write_bytes(file, "ab", 2);
+  EXPECT_TRUE(byte_io::Close_file_checked(file));
+  EXPECT_EQ(testlib::Read_file("take.wav"), "ab23456789");
+  EXPECT_THROW(byte_io::Open_for_update("gone.wav"), byte_io::File_not_found);
+  EXPECT_FALSE(std::filesystem::exists("gone.wav"));
+}
+
 TEST(Byte_io, errors_carry_their_full_names) {
   testlib::Temp_dir dir;
   std::filesystem::create_directory("ro");
