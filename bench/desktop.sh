@@ -5,8 +5,8 @@
 # the plain framebuffer (=0, what the program asks for now). For each: the
 # median time from exec to the first frame on the screen over LAUNCHES starts,
 # then the processor time (% of one core) and the peak resident memory (VmHWM)
-# of the program idle (capturing the file microphone) for SECONDS, and playing a
-# song from the corpus through the built-in synthesizer for SECONDS.
+# of the program idle (capturing the file microphone) for INTERVAL seconds, and
+# playing a song from the corpus through the built-in synthesizer for as long.
 # Reports only; nothing is judged.
 #
 #   bench/desktop.sh [BUILD_DIR]    (default: build/desktop-release, made here)
