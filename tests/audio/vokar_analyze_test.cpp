@@ -1,6 +1,7 @@
 // vokar-analyze as a user runs it: the sung-pitch track of a known melody, the
 // JSON form, and the refusals with status 2.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +99,49 @@ TEST_F(VokarAnalyze, JsonCarriesPointsAndPerBufferBands) {
   EXPECT_NE(r.out.find("\"points\": ["), std::string::npos);
   EXPECT_NE(r.out.find("{\"band\": 19, \"mean_frequency\": 44"), std::string::npos);
   EXPECT_EQ(r.out.substr(r.out.size() - 3), "]}\n");
+}
+
+// Peak memory (kB) of a run of the tool, its output thrown away.
+long Peak_kb(const std::string& arguments) {
+  const std::string command =
+      std::string(VOKAR_BINARY_DIR) + "/bin/vokar-analyze " + arguments + " >/dev/null 2>/dev/null";
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  return usage.ru_maxrss;
+}
+
+// The whole file used to be decoded, mixed and resampled in memory (about 295
+// MB for ten minutes to resample): it is read and resampled in blocks and the
+// output written as it comes, so eight times the audio takes no more memory.
+TEST_F(VokarAnalyze, MemoryStaysFlatWhateverTheLength) {
+  const std::vector<int16_t> tone = melody::Tone(22050, 10.0, 330, 8000);
+  std::vector<int16_t> long_tone;
+  for (int i = 0; i < 8; ++i) {
+    long_tone.insert(long_tone.end(), tone.begin(), tone.end());
+  }
+  const fs::path short_file = folder_ / "short.wav", long_file = folder_ / "long.wav";
+  ASSERT_TRUE(melody::Write_wav(short_file.string(), tone, 22050));
+  ASSERT_TRUE(melody::Write_wav(long_file.string(), long_tone, 22050));
+  for (const char* format : {"csv", "json"}) {
+    const std::string options = std::string("--rate 44100 --format ") + format + " ";
+    const long short_kb = Peak_kb(options + short_file.string());
+    const long long_kb = Peak_kb(options + long_file.string());
+    ASSERT_GT(short_kb, 0) << format;
+    ASSERT_GT(long_kb, 0) << format;
+    // 70 s more of audio is 3.1 MB in the file and 6.2 MB as 16-bit samples at
+    // 44100 Hz; read whole (four copies on the way) it took about 31 MB more.
+    EXPECT_LT(long_kb - short_kb, 6 * 1024)
+        << format << ": " << short_kb << " kB, then " << long_kb << " kB";
+  }
 }
 
 TEST_F(VokarAnalyze, RefusalsExitWithStatus2) {

@@ -10,12 +10,18 @@
 // the JSON form adds, per buffer, the chosen band and the mean frequency. A
 // summary goes to stderr, with a progress line for long files when stderr is a
 // terminal. Bad options and unreadable files exit with status 2.
+//
+// The file is read, resampled and analysed a block at a time and the output is
+// written as it comes, so memory stays the same whatever the file's length.
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -87,36 +93,59 @@ Options Parse(int argc, char** argv) {
   return options;
 }
 
-struct Buffer_row {
-  int32_t band;
-  float frequency;
-};
-
-// Output assembled in one buffer and written at the end.
+// The output goes out as it is made, so memory does not grow with the length
+// of the file: points straight to stdout; for JSON, the per-buffer rows (which
+// come after all the points) wait in a temporary file.
 class Writer {
  public:
-  void Text(std::string_view text) { out_.append(text); }
+  explicit Writer(std::FILE* out) : out_(out) {}
+  void Text(std::string_view text) { std::fwrite(text.data(), 1, text.size(), out_); }
   void Integer(int64_t value) {
     char digits[24];
     auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
     (void)error;
-    out_.append(digits, end);
+    std::fwrite(digits, 1, static_cast<size_t>(end - digits), out_);
   }
   void Real(double value) {
     char digits[32];
     auto [end, error] =
         std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 3);
     (void)error;
-    out_.append(digits, end);
+    std::fwrite(digits, 1, static_cast<size_t>(end - digits), out_);
   }
-  void Flush() { std::fwrite(out_.data(), 1, out_.size(), stdout); }
 
  private:
-  std::string out_;
+  std::FILE* out_;
 };
 
-void Keep_point(void* context, const data_pkg::Sung_point& point) {
-  static_cast<std::vector<data_pkg::Sung_point>*>(context)->push_back(point);
+struct Point_sink {
+  Writer* out;
+  bool json;
+  size_t count = 0;
+  size_t voiced = 0;
+};
+
+void Write_point(void* context, const data_pkg::Sung_point& point) {
+  auto& sink = *static_cast<Point_sink*>(context);
+  Writer& out = *sink.out;
+  if (sink.json) {
+    out.Text(sink.count == 0 ? "\n[" : ",\n[");
+    out.Integer(point.time);
+    out.Text(", ");
+    out.Integer(point.pitch);
+    out.Text(", ");
+    out.Integer(point.level);
+    out.Text("]");
+  } else {
+    out.Integer(point.time);
+    out.Text(",");
+    out.Integer(point.pitch);
+    out.Text(",");
+    out.Integer(point.level);
+    out.Text("\n");
+  }
+  ++sink.count;
+  sink.voiced += point.pitch > 0 ? 1 : 0;
 }
 
 std::string Json_string(const std::string& text) {
@@ -141,10 +170,9 @@ std::string Json_string(const std::string& text) {
 int main(int argc, char** argv) {
   const Options options = Parse(argc, argv);
 
-  std::vector<int16_t> samples;
+  wave_in::Audio_file_reader reader;
   std::string error;
-  if (!wave_in::Read_audio_file(options.file, static_cast<uint32_t>(options.rate), &samples,
-                                &error)) {
+  if (!reader.Open(options.file, static_cast<uint32_t>(options.rate), &error)) {
     Fail("cannot read '" + options.file + "': " + error);
   }
 
@@ -153,31 +181,64 @@ int main(int argc, char** argv) {
                                        : options.rate == 22050 ? 2048
                                                                : 1024;
   const size_t per_buffer = static_cast<size_t>(common_types::Settings.Buffer_size / 2);
-  const size_t buffers = (samples.size() + per_buffer - 1) / per_buffer;
+  std::vector<int16_t> buffer(per_buffer);
+  // The first buffer is read before anything is written, so that a file that
+  // holds no sample is refused with nothing on stdout.
+  size_t n = reader.Read(buffer.data(), per_buffer);
+  if (n == 0) {
+    Fail("cannot read '" + options.file + "': " +
+         (reader.Error().empty() ? std::string("the file holds no sample") : reader.Error()));
+  }
+
+  static char out_buffer[1 << 16];
+  std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+  Writer out(stdout);
+  std::FILE* rows_file = nullptr;
+  if (options.json) {
+    rows_file = std::tmpfile();
+    if (rows_file == nullptr) {
+      Fail(std::string("cannot make a temporary file: ") + std::strerror(errno));
+    }
+  }
+  Writer rows(rows_file);
 
   data_pkg::Init();
   erb_filters::Build_filters();
   process_pkg::Init_analysis();
-  std::vector<data_pkg::Sung_point> points;
-  // About 134 windows per second; reserved up front so the loop never allocates.
-  points.reserve(samples.size() / 160 + 64);
-  process_pkg::Set_point_observer(Keep_point, &points);
-  std::vector<Buffer_row> rows;
-  rows.reserve(buffers);
+  Point_sink sink{&out, options.json};
+  process_pkg::Set_point_observer(Write_point, &sink);
+  if (options.json) {
+    out.Text("{\"file\": ");
+    out.Text(Json_string(options.file));
+    out.Text(", \"rate\": ");
+    out.Integer(options.rate);
+    out.Text(",\n\"points\": [");
+  } else {
+    out.Text("time_ms,pitch_cents,level\n");
+  }
 
-  const bool progress = isatty(STDERR_FILENO) && samples.size() > 60u * options.rate;
+  const int64_t expected = std::max<int64_t>(reader.Expected_samples(), 1);
+  const bool progress = isatty(STDERR_FILENO) && expected > 60 * options.rate;
   const auto started = std::chrono::steady_clock::now();
   timespec cpu_started{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_started);
   int last_percent = -1;
-  for (size_t b = 0; b < buffers; ++b) {
-    const size_t at = b * per_buffer;
-    const auto n = static_cast<int32_t>(std::min(per_buffer, samples.size() - at));
+  size_t buffers = 0;
+  int64_t samples = 0;
+  for (; n > 0; n = reader.Read(buffer.data(), per_buffer)) {
     const process_pkg::Buffer_result r =
-        process_pkg::Process_buffer(samples.data() + at, n, nullptr, nullptr);
-    rows.push_back({r.band, r.frequency});
+        process_pkg::Process_buffer(buffer.data(), static_cast<int32_t>(n), nullptr, nullptr);
+    if (options.json) {
+      rows.Text(buffers == 0 ? "\n{\"band\": " : ",\n{\"band\": ");
+      rows.Integer(r.band);
+      rows.Text(", \"mean_frequency\": ");
+      rows.Real(r.frequency);
+      rows.Text("}");
+    }
+    ++buffers;
+    samples += static_cast<int64_t>(n);
     if (progress) {
-      const int percent = static_cast<int>(100 * (b + 1) / buffers);
+      const int percent = static_cast<int>(std::min<int64_t>(100 * samples / expected, 100));
       if (percent != last_percent) {
         last_percent = percent;
         std::fprintf(stderr, "\ranalysing: %3d %%", percent);
@@ -193,54 +254,27 @@ int main(int argc, char** argv) {
   if (progress) {
     std::fputs("\r                 \r", stderr);
   }
+  if (!reader.Error().empty()) {
+    std::fprintf(stderr, "vokar-analyze: the file ends early: %s\n", reader.Error().c_str());
+  }
 
-  Writer out;
   if (options.json) {
-    out.Text("{\"file\": ");
-    out.Text(Json_string(options.file));
-    out.Text(", \"rate\": ");
-    out.Integer(options.rate);
-    out.Text(",\n\"points\": [");
-    for (size_t i = 0; i < points.size(); ++i) {
-      out.Text(i == 0 ? "\n[" : ",\n[");
-      out.Integer(points[i].time);
-      out.Text(", ");
-      out.Integer(points[i].pitch);
-      out.Text(", ");
-      out.Integer(points[i].level);
-      out.Text("]");
-    }
     out.Text("],\n\"buffers\": [");
-    for (size_t i = 0; i < rows.size(); ++i) {
-      out.Text(i == 0 ? "\n{\"band\": " : ",\n{\"band\": ");
-      out.Integer(rows[i].band);
-      out.Text(", \"mean_frequency\": ");
-      out.Real(rows[i].frequency);
-      out.Text("}");
+    std::rewind(rows_file);
+    char block[1 << 14];
+    while (const size_t got = std::fread(block, 1, sizeof block, rows_file)) {
+      std::fwrite(block, 1, got, stdout);
     }
+    std::fclose(rows_file);
     out.Text("]}\n");
-  } else {
-    out.Text("time_ms,pitch_cents,level\n");
-    for (const data_pkg::Sung_point& p : points) {
-      out.Integer(p.time);
-      out.Text(",");
-      out.Integer(p.pitch);
-      out.Text(",");
-      out.Integer(p.level);
-      out.Text("\n");
-    }
   }
-  out.Flush();
+  std::fflush(stdout);
 
-  size_t voiced = 0;
-  for (const data_pkg::Sung_point& p : points) {
-    voiced += p.pitch > 0 ? 1 : 0;
-  }
-  const double duration = static_cast<double>(samples.size()) / options.rate;
+  const double duration = static_cast<double>(samples) / options.rate;
   std::fprintf(stderr,
                "vokar-analyze: %.3f s of audio at %d Hz, %zu buffers, %zu points (%zu voiced); "
                "analysis %.3f s (%.0f x real time), processor %.3f s (%.0f x real time)\n",
-               duration, options.rate, buffers, points.size(), voiced, seconds,
+               duration, options.rate, buffers, sink.count, sink.voiced, seconds,
                seconds > 0 ? duration / seconds : 0.0, cpu_seconds,
                cpu_seconds > 0 ? duration / cpu_seconds : 0.0);
   return 0;

@@ -104,8 +104,33 @@ uint32_t Software_gain(uint32_t device);
 // Samples dropped because no buffer was queued, since the device was opened.
 uint64_t Dropped_samples(Handle handle);
 
-// Reads a whole audio file in any format libsndfile reads, mixed down to mono,
-// resampled to fs (libsamplerate) and rounded to 16 bits, as the file microphone
+// Reads an audio file in any format libsndfile reads, block by block, mixed
+// down to mono, resampled to fs (libsamplerate, streaming) and rounded to 16
+// bits, so that a file of any length takes the same small memory. The one
+// decoder of audio files: Read_audio_file and vokar-analyze use it.
+class Audio_file_reader {
+ public:
+  Audio_file_reader();
+  ~Audio_file_reader();
+  Audio_file_reader(const Audio_file_reader&) = delete;
+  Audio_file_reader& operator=(const Audio_file_reader&) = delete;
+
+  // False, with the reason in *error, when the file cannot be read.
+  bool Open(const std::string& path, uint32_t fs, std::string* error);
+  // Up to capacity next samples into out; fewer only at the end of the file,
+  // 0 after it. A failure mid-file ends it early, with the reason in Error().
+  size_t Read(int16_t* out, size_t capacity);
+  // The file's length in samples at fs, as its header announces it (for
+  // progress only: the last block may differ by a few samples).
+  int64_t Expected_samples() const;
+  const std::string& Error() const;
+
+ private:
+  struct State;
+  State* state_;
+};
+
+// Reads a whole audio file through Audio_file_reader, as the file microphone
 // plays it. False, with the reason in *error, when the file cannot be read or
 // holds no sample.
 bool Read_audio_file(const std::string& path, uint32_t fs, std::vector<int16_t>* samples,
