@@ -148,6 +148,12 @@ void Write_point(void* context, const data_pkg::Sung_point& point) {
   sink.voiced += point.pitch > 0 ? 1 : 0;
 }
 
+double Thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 std::string Json_string(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
@@ -219,15 +225,20 @@ int main(int argc, char** argv) {
 
   const int64_t expected = std::max<int64_t>(reader.Expected_samples(), 1);
   const bool progress = isatty(STDERR_FILENO) && expected > 60 * options.rate;
-  const auto started = std::chrono::steady_clock::now();
-  timespec cpu_started{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_started);
+  // The summary's times are those of the analysis alone, as when the file was
+  // read first: reading and resampling, now interleaved, are left out.
+  double seconds = 0;
+  double cpu_seconds = 0;
   int last_percent = -1;
   size_t buffers = 0;
   int64_t samples = 0;
   for (; n > 0; n = reader.Read(buffer.data(), per_buffer)) {
+    const auto started = std::chrono::steady_clock::now();
+    const double cpu_started = Thread_cpu_seconds();
     const process_pkg::Buffer_result r =
         process_pkg::Process_buffer(buffer.data(), static_cast<int32_t>(n), nullptr, nullptr);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    cpu_seconds += Thread_cpu_seconds() - cpu_started;
     if (options.json) {
       rows.Text(buffers == 0 ? "\n{\"band\": " : ",\n{\"band\": ");
       rows.Integer(r.band);
@@ -245,12 +256,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  timespec cpu_ended{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_ended);
-  const double cpu_seconds = static_cast<double>(cpu_ended.tv_sec - cpu_started.tv_sec) +
-                             1e-9 * static_cast<double>(cpu_ended.tv_nsec - cpu_started.tv_nsec);
   if (progress) {
     std::fputs("\r                 \r", stderr);
   }
