@@ -78,16 +78,29 @@ class Parser {
     }
     return v;
   }
-  // Decodes one UTF-8 sequence starting at i_.
+  // Decodes one UTF-8 sequence starting at i_; anything but well-formed UTF-8
+  // (RFC 3629: shortest form, no surrogate, at most U+10FFFF) is refused, as
+  // strict JSON parsers refuse it.
   uint32_t Utf8() {
     auto b = static_cast<uint8_t>(s_[i_++]);
     if (b < 0x80) {
       return b;
     }
+    if (b < 0xC2 || b > 0xF4) {
+      throw std::runtime_error("json: invalid UTF-8 lead byte");
+    }
     int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
     uint32_t c = b & (0x3F >> extra);
     for (int k = 0; k < extra; ++k) {
-      c = (c << 6) | (static_cast<uint8_t>(s_.at(i_++)) & 0x3F);
+      const auto next = static_cast<uint8_t>(s_.at(i_++));
+      if ((next & 0xC0) != 0x80) {
+        throw std::runtime_error("json: invalid UTF-8 continuation");
+      }
+      c = (c << 6) | (next & 0x3F);
+    }
+    const uint32_t shortest = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+    if (c < shortest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      throw std::runtime_error("json: invalid UTF-8 code point");
     }
     return c;
   }

@@ -62,6 +62,40 @@ TEST(VokarSong, PrintsTheSongAsJson) {
   EXPECT_EQ(song["song_length"].Int(), 1000);
 }
 
+// Overlong, surrogate and out-of-range forms used to pass as UTF-8 and came
+// out as invalid UTF-8 that strict JSON parsers refuse: they are Windows-1252
+// bytes like any other that is not well-formed UTF-8.
+TEST(VokarSong, MalformedUtf8TextsAreReadAsWindows1252) {
+  smf::Temp_folder folder;
+  smf::Track melody;
+  melody.Note(0, 0, 60, 480)
+      .Text(0, "\xF8\x80\x80")
+      .Text(0, "\xED\xA0\x80")
+      .Text(0, "\xC0\xAF")
+      .Text(0, "\xF4\x90\x80\x80x")
+      .Text(0, "ok \xC3\xA9")
+      .End();
+  smf::Write(folder.File("texts.mid"), smf::File({melody}));
+  Tool_run run = Vokar_song(folder, folder.File("texts.mid"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  json_lite::Value song;
+  ASSERT_NO_THROW(song = json_lite::Parse(run.out)) << "not well-formed UTF-8";
+  std::vector<std::vector<uint32_t>> texts;
+  for (const auto& ev : song["tracks"][0]["events"].array) {
+    if (ev["kind"].string == "META_TEXT") {
+      texts.push_back(ev["text"].code_points);
+    }
+  }
+  const std::vector<std::vector<uint32_t>> expected = {
+      {0xF8, 0x20AC, 0x20AC},
+      {0xED, 0xA0, 0x20AC},
+      {0xC0, 0xAF},
+      {0xF4, 0x90, 0x20AC, 0x20AC, 'x'},
+      {'o', 'k', ' ', 0xE9},
+  };
+  EXPECT_EQ(texts, expected);
+}
+
 TEST(VokarSong, RefusedFilesTable) {
   smf::Temp_folder folder;
   smf::Track chords;

@@ -367,6 +367,77 @@ TEST(Gdi_text, Invalid_utf8_reads_as_windows_1252) {
   gdi::Delete_object(font);
 }
 
+// UTF-8 of code points, written out here as the oracle.
+std::string Utf8_of(const std::u32string& cps) {
+  std::string out;
+  for (char32_t cp : cps) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The one decoder of 8-bit texts (drawing, window titles and boxes, vokar-song):
+// only well-formed UTF-8 is UTF-8; overlong forms, surrogates, code points above
+// U+10FFFF and cut sequences are Windows-1252 bytes, as old karaoke files mean.
+TEST(Gdi_text, Decoding_table) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::u32string expected;
+    bool defined;  // false: a byte Windows-1252 leaves undefined
+  };
+  const Case cases[] = {
+      {"ASCII", "Aa", U"Aa", true},
+      {"two bytes", "\xC3\xA9", U"\u00E9", true},
+      {"three bytes", "\xE2\x82\xAC", U"\u20AC", true},
+      {"four bytes", "\xF0\x9F\x8E\xB5", U"\U0001F3B5", true},
+      {"last of the BMP", "\xEF\xBF\xBF", U"\uFFFF", true},
+      {"last code point", "\xF4\x8F\xBF\xBF", U"\U0010FFFF", true},
+      {"overlong two", "\xC0\xAF", U"\u00C0\u00AF", true},
+      {"overlong two, C1", "\xC1\xBF", U"\u00C1\u00BF", true},
+      {"overlong three", "\xE0\x80\x80", U"\u00E0\u20AC\u20AC", true},
+      {"overlong four", "\xF0\x80\x80\x80", U"\u00F0\u20AC\u20AC\u20AC", true},
+      {"high surrogate", "\xED\xA0\x80", U"\u00ED\u00A0\u20AC", true},
+      {"low surrogate", "\xED\xBF\xBF", U"\u00ED\u00BF\u00BF", true},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", U"\u00F4\u0090\u20AC\u20AC", false},
+      {"F5 lead byte", "\xF5\x80\x80\x80", U"\u00F5\u20AC\u20AC\u20AC", true},
+      {"five-byte form", "\xF8\x80\x80", U"\u00F8\u20AC\u20AC", true},
+      {"FF", "\xFF", U"\u00FF", true},
+      {"cut three", "\xE2\x82", U"\u00E2\u201A", true},
+      {"cut four", "\xF0\x9F\x8E", U"\u00F0\u0178\u017D", true},
+      {"cut two at the end", "a\xC3", U"a\u00C3", true},
+      {"lead byte before ASCII", "\xC3\x41", U"\u00C3A", true},
+      {"lone continuation", "\x80", U"\u20AC", true},
+      {"1252 quotes", "\x93q\x94", U"\u201Cq\u201D", true},
+      {"1252 Latin-1 letter", "caf\xE9", U"caf\u00E9", true},
+      {"1252 undefined", "\x81\x8D\x8F\x90\x9D", U"\u0081\u008D\u008F\u0090\u009D", false},
+  };
+  for (const Case& c : cases) {
+    std::u32string out;
+    EXPECT_EQ(gdi::Decode_text(c.bytes, &out), c.defined) << c.what;
+    EXPECT_EQ(out, c.expected) << c.what;
+    const std::string utf8 = gdi::To_utf8(c.bytes);
+    EXPECT_EQ(utf8, Utf8_of(c.expected)) << c.what;
+    std::u16string u16;
+    gdi::To_utf16(c.bytes, &u16);
+    EXPECT_EQ(gdi::From_utf16(u16), utf8) << c.what;
+  }
+}
+
 // Fills a section with a pattern that tells every pixel apart.
 void Pattern(gdi::Bitmap* b) {
   for (int32_t y = 0; y < b->Height(); ++y) {

@@ -11,54 +11,28 @@
 
 #include "midi/gm_names.h"
 #include "midi/midi_pkg.h"
+#include "platform/gdi/text_codec.h"
 
 namespace {
 
 using namespace midifile_pkg;
 
-// Unicode of the Windows-1252 bytes 0x80..0x9F (old karaoke files use that code
-// page); 0 where the code page has no character.
-constexpr uint16_t CP1252_HIGH[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// Length of the valid UTF-8 sequence at text[i], or 0.
-size_t Utf8_length(const std::string& text, size_t i) {
-  auto b = static_cast<uint8_t>(text[i]);
-  size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-  if (n == 0 || i + n > text.size()) {
-    return 0;
-  }
-  for (size_t k = 1; k < n; ++k) {
-    if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) {
-      return 0;
-    }
-  }
-  return n;
-}
-
-// A JSON string: UTF-8 kept, other bytes read as Windows-1252.
+// A JSON string of an 8-bit text, read as the program reads it (well-formed
+// UTF-8 as UTF-8, every other byte as Windows-1252), so always valid UTF-8;
+// quotes, backslashes and control characters escaped.
 std::string Quoted(const std::string& text) {
   std::string out = "\"";
   char escape[8];
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto b = static_cast<uint8_t>(text[i]);
-    if (b == '"' || b == '\\') {
+  for (char c : gdi::To_utf8(text)) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
       out += '\\';
-      out += static_cast<char>(b);
+      out += c;
     } else if (b < 0x20) {
       std::snprintf(escape, sizeof escape, "\\u%04x", b);
       out += escape;
-    } else if (b < 0x80) {
-      out += static_cast<char>(b);
-    } else if (size_t n = Utf8_length(text, i); n > 0) {
-      out.append(text, i, n);
-      i += n - 1;
     } else {
-      unsigned code = b < 0xA0 ? CP1252_HIGH[b - 0x80] : b;
-      std::snprintf(escape, sizeof escape, "\\u%04x", code == 0 ? 0xFFFD : code);
-      out += escape;
+      out += c;
     }
   }
   return out + "\"";

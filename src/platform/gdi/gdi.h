@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gdi/text_codec.h"
 #include "platform/window/window.h"
 
 namespace gdi {
@@ -251,14 +252,6 @@ bool Stretch_blt(Dc* dst, int32_t x, int32_t y, int32_t width, int32_t height, D
 // ---------------------------------------------------------------------------
 // Texts.
 
-// Decodes an 8-bit text into code points: valid UTF-8 sequences as UTF-8, any
-// other byte as Windows-1252. False when a byte is one that Windows-1252 leaves
-// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D); *out then still holds the whole text,
-// such a byte as the control code of the same number.
-bool Decode_text(std::string_view text, std::u32string* out);
-// The same into UTF-16 units (surrogate pairs above U+FFFF).
-bool To_utf16(std::string_view text, std::u16string* out);
-// UTF-16 back to UTF-8 (unpaired surrogates become U+FFFD).
-std::string From_utf16(std::u16string_view text);
+// Decode_text, To_utf16, To_utf8 and From_utf16: platform/gdi/text_codec.h.
 
 }  // namespace gdi

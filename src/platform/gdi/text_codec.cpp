@@ -1,5 +1,6 @@
-// 8-bit texts: UTF-8 where the bytes form valid UTF-8, Windows-1252 elsewhere.
-#include "platform/gdi/gdi.h"
+// 8-bit texts: UTF-8 where the bytes form well-formed UTF-8, Windows-1252
+// elsewhere.
+#include "platform/gdi/text_codec.h"
 
 namespace gdi {
 
@@ -47,6 +48,25 @@ size_t Utf8_sequence(std::string_view text, size_t i, char32_t* cp) {
     return 0;
   *cp = value;
   return len;
+}
+
+// A code point that is not a surrogate, as UTF-8.
+void Append_utf8(char32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
 }
 
 }  // namespace
@@ -97,6 +117,17 @@ bool To_utf16(std::string_view text, std::u16string* out) {
   return ok;
 }
 
+std::string To_utf8(std::string_view text) {
+  std::u32string cps;
+  Decode_text(text, &cps);
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t cp : cps) {
+    Append_utf8(cp, &out);
+  }
+  return out;
+}
+
 std::string From_utf16(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -109,21 +140,7 @@ std::string From_utf16(std::u16string_view text) {
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    Append_utf8(cp, &out);
   }
   return out;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/gdi/text_codec.h"
 #include "platform/window/backend.h"
 #include "platform/window/sdl_x11.h"
 
@@ -19,43 +20,8 @@ namespace window {
 
 namespace {
 
-// Titles and box texts are 8-bit: valid UTF-8 stays, other bytes are
-// Windows-1252 (SDL wants UTF-8).
-std::string To_utf8(const std::string& text) {
-  static constexpr uint16_t high[32] = {
-      0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    size_t len = b < 0x80             ? 1
-                 : (b & 0xE0) == 0xC0 ? 2
-                 : (b & 0xF0) == 0xE0 ? 3
-                 : (b & 0xF8) == 0xF0 ? 4
-                                      : 0;
-    bool valid = len > 0 && i + len <= text.size() && !(len == 2 && b < 0xC2);
-    for (size_t k = 1; valid && k < len; ++k) {
-      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    }
-    if (valid) {
-      out.append(text, i, len);
-      i += len;
-      continue;
-    }
-    const uint32_t cp = b >= 0x80 && b < 0xA0 ? high[b - 0x80] : b;
-    if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-    ++i;
-  }
-  return out;
-}
+// Titles and box texts are 8-bit; SDL wants UTF-8.
+using gdi::To_utf8;
 
 // SDL key codes to the virtual keys the program knows. Letters and digits are
 // their upper-case ASCII codes.
