@@ -119,20 +119,20 @@ void Open_Mixer() {
   Install_error_texts();
   Close_mixer();
   Check_mm_result(mixer::Open(&mixer_handle, Settings.Wave_in_device, utils_pkg::Main_window()),
-                  "Win_Audio.Open_Mixer: mixerOpen");
+                  "Win_Audio.Open_Mixer: mixerOpen", mixer::Error_text);
   mixer::Line line;
   Check_mm_result(mixer::Get_line_info(mixer_handle, mixer::Component::SRC_MICROPHONE, &line),
-                  "Win_Audio.Open_Mixer: mixerGetLineInfo 1");
+                  "Win_Audio.Open_Mixer: mixerGetLineInfo 1", mixer::Error_text);
   if (line.controls == 0) {
     Check_mm_result(mixer::Get_line_info(mixer_handle, mixer::Component::DST_WAVEIN, &line),
-                    "Win_Audio.Open_Mixer: mixerGetLineInfo 2");
+                    "Win_Audio.Open_Mixer: mixerGetLineInfo 2", mixer::Error_text);
     if (line.controls == 0) {
       no_volume_control = true;
       return;
     }
   }
   Check_mm_result(mixer::Get_volume_control(mixer_handle, line.line_id, &volume_control),
-                  "Win_Audio.Open_mixer: mixerGetLineControls");
+                  "Win_Audio.Open_mixer: mixerGetLineControls", mixer::Error_text);
   no_volume_control = false;
 }
 
@@ -164,7 +164,7 @@ void Set_Micro_Volume(uint16_t value) {
     return;
   }
   Check_mm_result(mixer::Set_control_value(mixer_handle, volume_control, value),
-                  "Win_Audio.Set_Micro_Volume");
+                  "Win_Audio.Set_Micro_Volume", mixer::Error_text);
 }
 
 bool Check_config() {

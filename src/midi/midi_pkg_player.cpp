@@ -128,7 +128,7 @@ void Open_midi_device() {
     std::lock_guard lock(s.mutex);
     s.midi_out = handle;
   }
-  utils_pkg::Check_mm_result(result, "Open_Midi_device: midiOutOpen");
+  utils_pkg::Check_mm_result(result, "Open_Midi_device: midiOutOpen", midi_out::Error_text);
 }
 
 void Close_midi_device() {

@@ -61,12 +61,15 @@ void Fatal_windows_error(common_types::Object_id object, const std::string& text
   throw common_types::Fatal_error("utils_pkg:116");
 }
 
-void Check_mm_result(uint32_t result, const std::string& text) {
+void Check_mm_result(uint32_t result, const std::string& text, Error_text_fn error_text) {
   if (result == 0) {
     return;
   }
+  if (error_text == nullptr) {
+    error_text = mm_error_text;
+  }
   std::string error =
-      mm_error_text ? mm_error_text(result) : "Multimedia error" + conversions::Image(result);
+      error_text ? error_text(result) : "Multimedia error" + conversions::Image(result);
   error = conversions::C_to_text(error.c_str(), std::min(error.size(), MM_MESSAGE_CAPACITY));
   logfile::Log_line(text + intl_en::LINE_BREAK + error);
   Message_box(intl_en::CAPTION_ERROR, error);

@@ -27,14 +27,17 @@ void Info_box(const std::string& caption, const std::string& text);
 // "Error during software initialization" naming the object, then throws
 // Fatal_error "utils_pkg:116".
 [[noreturn]] void Fatal_windows_error(common_types::Object_id object, const std::string& text);
-// For multimedia calls: nothing for 0; otherwise logs text + line break + the
-// wave-input error text, shows it in an "Error !" box and throws Fatal_error
-// "utils_pkg:55".
-void Check_mm_result(uint32_t result, const std::string& text);
-
-// The wave-input service's error text for a result code (at most 128 characters).
-// Installed by the audio side; until then a generic text is used.
+// A multimedia service's error text for a result code (at most 128 characters).
 using Error_text_fn = std::string (*)(uint32_t result);
+
+// For multimedia calls: nothing for 0; otherwise logs text + line break + the
+// error text of the service that gave result (error_text: MIDI output, mixer;
+// the installed wave-input texts when null), shows it in an "Error !" box and
+// throws Fatal_error "utils_pkg:55".
+void Check_mm_result(uint32_t result, const std::string& text, Error_text_fn error_text = nullptr);
+
+// The wave-input service's texts, the default of Check_mm_result. Installed by
+// the audio side; until then a generic text is used.
 void Set_mm_error_text(Error_text_fn fn);
 
 // The process's exit status after the fatal path: scripts and the desktop see

@@ -569,6 +569,17 @@ TEST_F(Capture, MixerLayouts) {
   EXPECT_TRUE(headless::Journal().empty());  // no error shown anywhere
 }
 
+// Mixer failures used to be reported with the audio input's texts.
+TEST_F(Capture, AMixerFailureIsToldWithTheMixersOwnText) {
+  Settings.Wave_in_device = File_device() + 5;  // no mixer behind it
+  EXPECT_THROW(win_audio::Open_Mixer(), common_types::Fatal_error);
+  const auto journal = headless::Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].text, mixer::Error_text(mixer::MMSYSERR_BADDEVICEID));
+  EXPECT_EQ(journal[0].text, "There is no mixer for this audio input device.");
+  win_audio::Close_mixer();
+}
+
 // The file microphone is no source of a sound server (and without a server
 // there is none at all): its volume is the software gain.
 TEST_F(Capture, FileMicrophoneMixerUsesTheSoftwareGain) {

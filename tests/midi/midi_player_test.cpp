@@ -7,6 +7,7 @@
 #include "midi/timer_pkg.h"
 #include "midi_fixture.h"
 #include "platform/window/messages.h"
+#include "shell/utils_pkg.h"
 
 namespace {
 
@@ -61,6 +62,22 @@ smf::Bytes Simple_song() {
   melody.Note(0, 0, 60, 960).Note(0, 0, 62, 960).End();
   second.Note(0, 1, 48, 1920).End();
   return smf::File({melody, second});
+}
+
+// A MIDI output that cannot be opened used to be reported with the audio
+// input's texts ("The audio input device cannot be started.").
+TEST_F(Player, AMidiOpenFailureIsToldWithTheMidiOutputsOwnText) {
+  utils_pkg::Set_mm_error_text([](uint32_t) { return std::string("an audio input text"); });
+  Close_midi_device();
+  headless::Clear_journal();
+  common_types::Settings.Midi_out_device = midi_out::Get_num_devs() + 3;
+  EXPECT_THROW(Open_midi_device(), common_types::Fatal_error);
+  utils_pkg::Set_mm_error_text(nullptr);
+  const auto journal = headless::Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].caption, "Error !");
+  EXPECT_EQ(journal[0].text, midi_out::Error_text(midi_out::MMSYSERR_BADDEVICEID));
+  EXPECT_EQ(journal[0].text, "There is no MIDI output device with this number.");
 }
 
 TEST_F(Player, TranspositionSkipsThePercussionChannel) {

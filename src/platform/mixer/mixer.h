@@ -27,6 +27,9 @@ using namespace mm_result;
 
 using Handle = uint32_t;  // 0 is never valid
 
+// The text for a result code (at most 128 characters).
+std::string Error_text(uint32_t result);
+
 enum class Component {
   SRC_MICROPHONE,  // the microphone source line
   DST_WAVEIN,      // the wave-input destination line
