@@ -136,8 +136,13 @@ bool Open_log() {
 
 void Start_up() {
   debug_pkg::Load_debug_categories();
-  if (Must_fail("priority") || !system_pkg::Raise_priority()) {
+  if (Must_fail("priority")) {
     system_pkg::Set_last_error(13, "Permission denied.");
+    utils_pkg::Fatal_windows_error(common_types::NULL_ID, "SetPriorityClass");
+  }
+  // A refusal is no failure; anything else is reported with the call's own
+  // reason, which Raise_priority left as the last error.
+  if (!system_pkg::Raise_priority()) {
     utils_pkg::Fatal_windows_error(common_types::NULL_ID, "SetPriorityClass");
   }
   Load_skin();

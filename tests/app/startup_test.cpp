@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app_harness.h"
@@ -77,6 +78,24 @@ TEST(App_startup, a_fatal_start_up_error_shows_both_boxes_and_logs_the_descripti
   auto lines = app::Log_texts(program.Log());
   EXPECT_TRUE(Contains(lines, "Exception name: COMMON_TYPES.FATAL_ERRORMessage: utils_pkg:116"));
   EXPECT_EQ(lines.back().rfind("Log closed at ", 0), 0u);
+}
+
+// A failure to raise the priority used to be reported as code 13 "Permission
+// denied." whatever its cause: the real reason reaches the box.
+TEST(App_startup, a_failed_priority_call_reports_its_real_reason) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  app::Program program(std::map<std::string, std::string>{
+      {"LD_PRELOAD", VOKAR_FAIL_SETPRIORITY},
+      // The preloaded library comes before the sanitizer's runtime.
+      {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
+  program.Start();
+  EXPECT_EQ(program.Wait_exit(), 1);
+  const auto journal = program.Journal();
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].caption, "Error during software initialization");
+  EXPECT_EQ(journal[0].text,
+            "Error creating object Id=NULL_ID\n\rcode 22 in SetPriorityClass\n\rInvalid argument");
+  EXPECT_EQ(journal[1].text, "Fatal error ! Please read the file 'log.txt'.");
 }
 
 // Before, the entry procedure's handler tried to create the log again to write
