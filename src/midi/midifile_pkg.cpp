@@ -427,8 +427,7 @@ void Read_track(int32_t number) {
   track.events.reserve(
       static_cast<size_t>(std::clamp<int64_t>(std::min<int64_t>(length, rest), 0, INT32_MAX) / 2));
   if (reader.trace) {
-    logfile::Put_text("Track header, size=");
-    logfile::Put_text(Image(length));
+    logfile::Put_text("Track header, size=" + Image(length));
     logfile::End_line();
     Trace_line("-- Starting track data --");
   }

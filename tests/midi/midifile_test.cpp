@@ -338,7 +338,7 @@ TEST(Midifile, TraceLinesInOrder) {
 
   std::vector<std::string> expected = {
       "File header , nbr_tacks = 1, ticks/beat= 96\t",
-      "Track header, size=\t " + std::to_string(track.Data().size()) + "\t",
+      "Track header, size= " + std::to_string(track.Data().size()) + "\t",
       "-- Starting track data --\t",
       "[ 0 ]\tMETA_TEMPO\t",
       "[ 0 ]\tTrack name: \"Tune\"\t",
