@@ -29,7 +29,12 @@ struct State {
   int32_t lyrics_track = NONE;
   // Next event of the lyrics track that Next_text_event looks at. The lyrics
   // have a cursor of their own so that reading them ahead never moves the
-  // player's cursor when the words are in a played track.
+  // player's cursor when the words are in a played track. It stands before the
+  // event it will look at, so a rewind (0) or a seek (the first event at or
+  // after t) makes the next text the first one at or after the position, the
+  // track's first event included: a cursor standing on an event and moving past
+  // it before looking could never return that first text, and karaoke files
+  // often start their words track with one.
   size_t lyrics_cursor = 0;
   std::vector<Melody_note> melody_notes;
   int32_t melody_cursor = NONE;

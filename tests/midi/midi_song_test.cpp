@@ -427,6 +427,34 @@ TEST_F(LoadSong, InvalidFileAfterAGoodOneStopsPlayUntilTheNextLoad) {
   EXPECT_EQ(Get_player_state(), STOPPED);
 }
 
+// After a rewind or a seek, the next text is the first one at or after the
+// position, the lyrics track's first event included. (The rule's cursor stands
+// on an event and moves past it before looking, so it could never return a
+// text that is the track's first event, which karaoke files often have: that
+// line of words was lost. The separate lyrics cursor starts before it.)
+TEST_F(LoadSong, TheLyricsTracksFirstTextIsShownAfterARewindAndASeek) {
+  smf::Track melody, words;
+  melody.Note(0, 0, 60, 480).Note(0, 0, 62, 480).End();
+  words.Text(0, "first");
+  for (int i = 0; i < 55; ++i) {
+    words.Lyric(8, "/la");  // every 8 ticks, about 8 ms
+  }
+  words.End();
+  ASSERT_TRUE(Load(smf::File({melody, words})));
+  ASSERT_EQ(Lyrics_track(), 1);
+  EXPECT_EQ(Next_text_event().text, "first");
+  Next_text_event();
+  Stop();  // nothing playing: the cursors stay
+  Seek(0);
+  EXPECT_EQ(Next_text_event().text, "first");
+  Seek(9);  // the first lyric is at 8 ms, the second at 16 ms
+  EXPECT_EQ(Next_text_event().time, 16);
+  Stop();
+  Play();
+  Stop();  // the rewind
+  EXPECT_EQ(Next_text_event().text, "first");
+}
+
 TEST_F(LoadSong, NoMidiDeviceRefusesToLoad) {
   common_types::Settings.No_midi_device = true;
   Answer_dialogs(Song_file(Two_candidates()));
