@@ -163,7 +163,7 @@ void Close_midi_device();  // result ignored
 void Play();
 void Pause();
 void Stop();
-void Seek(int32_t t);  // song ms
+void Seek(int32_t t);  // song ms; nothing unless a song loaded (Play refuses too)
 void Tick();           // timer thread, every 10 ms
 
 int32_t Transpose_down();  // returns the new transposition, -11..+11

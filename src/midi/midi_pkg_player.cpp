@@ -197,6 +197,8 @@ void Stop() {
 void Seek(int32_t t) {
   State& s = S();
   std::lock_guard lock(s.mutex);
+  // A song that did not load leaves the previous one current but unplayable:
+  // seeking into it would start it, which Play refuses.
   if (!s.current_song || !s.song_loaded) {
     return;
   }
@@ -239,12 +241,16 @@ void Tick() {
       return;
     }
     const int32_t now = detail::Now(s);
-    const int32_t t = now - s.origin;
-    if (t < 0) {
-      // The analysis clock is behind the song's origin (it restarted): nothing
-      // is due until it catches up.
-      return;
+    if (now - s.origin < 0) {
+      // The analysis clock went back: it starts again near 0 with every start
+      // of capture (the parameters dialog), and a song started just before the
+      // first window of the new capture keeps its origin on the old count. That
+      // is no failure to end the program for, and waiting for the new count to
+      // catch up would silence the song for as long as the old count had run:
+      // the song goes on from where it stood.
+      s.origin = now - s.song_time;
     }
+    const int32_t t = now - s.origin;
     s.song_time = t;
 
     if (s.measure_cursor != NONE) {

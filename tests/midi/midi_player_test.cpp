@@ -158,6 +158,24 @@ TEST_F(Player, PauseShiftsTheRestOfTheSongAndDoesNotResound) {
   EXPECT_EQ(last.pitch, 6200);
 }
 
+// The rule sends a negative song time to the fatal path; it happens when the
+// analysis clock starts again (a parameters restart) under a song whose origin
+// is on the old count. Before, the step waited for the new count to catch up,
+// silent for as long as the old one had run: the song goes on where it stood.
+TEST_F(Player, AnAnalysisClockThatStartsAgainContinuesTheSongWhereItStood) {
+  ASSERT_TRUE(Load(Simple_song(), 1));
+  clock_ms = 100000;
+  Play();
+  EXPECT_EQ(Tick_at(100000), (std::vector<Message>{{0x90, 60, 100}, {0x91, 48, 100}}));
+  EXPECT_TRUE(Tick_at(100400).empty());
+  EXPECT_TRUE(Tick_at(7).empty());  // the new capture's first window
+  EXPECT_EQ(Get_player_state(), PLAYING);
+  EXPECT_EQ(Get_song_time(), 400);
+  EXPECT_TRUE(Tick_at(606).empty());
+  EXPECT_EQ(Tick_at(607), (std::vector<Message>{{0x80, 60, 0}, {0x90, 62, 100}}));
+  EXPECT_EQ(Get_song_time(), 1000);
+}
+
 TEST_F(Player, SeekWhileStoppedStartsFromT) {
   ASSERT_TRUE(Load(Simple_song(), 1));
   clock_ms = 100;

@@ -291,6 +291,21 @@ TEST(Measures, TempoAndSignatureChangesApplyFromTheirBar) {
   EXPECT_EQ(Spans(b.bars), expected);
 }
 
+// A bar line snaps only where the bar keeps a positive length: with bars
+// shorter than the snapping distance (80 ms here, at 20 ms quarters), the rule
+// would move bar 2's start past its end (170 > 160) and leave bar 5 empty.
+TEST(Measures, SnapThatWouldInvertABarIsSkipped) {
+  smf::Track t;
+  t.Tempo(0, 20000).Note(0, 0, 60, 480 * 20).End();
+  auto song = Read(smf::File({t}, 480));
+  Compute_times(*song);
+  const std::vector<Melody_note> notes = {{0, 50, 60}, {170, 400, 62}};
+  const auto bars = Build_measures(*song, notes, 400);
+  const std::vector<std::pair<int32_t, int32_t>> expected = {
+      {0, 80}, {80, 160}, {170, 240}, {170, 320}, {320, 400}};
+  EXPECT_EQ(Spans(bars), expected);
+}
+
 TEST(Measures, SnappingTable) {
   // Bars of 2000 ms; the melody note boundaries near the 2000 ms bar line.
   struct Case {
@@ -425,6 +440,13 @@ TEST_F(LoadSong, InvalidFileAfterAGoodOneStopsPlayUntilTheNextLoad) {
   EXPECT_FALSE(Song_loaded());
   Play();
   EXPECT_EQ(Get_player_state(), STOPPED);
+  // Seeking needs a song that loaded, as playing does: clicking a bar of the
+  // old grid must not start the old song either (the rule asks only for a
+  // current song, which the failed load leaves in place).
+  New_messages();
+  Seek(500);
+  EXPECT_EQ(Get_player_state(), STOPPED);
+  EXPECT_TRUE(New_messages().empty());
 }
 
 // After a rewind or a seek, the next text is the first one at or after the
