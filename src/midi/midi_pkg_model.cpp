@@ -234,21 +234,43 @@ int32_t Find_lyrics_track(Song& song) {
 
 namespace {
 
-// The value of the last entry whose ms < s or whose ms = 0, or nullptr.
-const Event* In_force(const std::vector<Event>& list, int32_t s) {
+// The value of the last entry whose ms < s or whose ms = 0, or nullptr. Where
+// none qualifies, a first entry that comes no later than the song's first note
+// counts too: it is the song's opening value, only written a little after
+// tick 0. (One common converter writes the tempo and signature at tick 1; read
+// strictly, bar 1 then took the default tempo and every later bar line stood
+// hundreds of ms off the music.)
+const Event* In_force(const std::vector<Event>& list, int32_t s, int32_t first_note) {
   const Event* found = nullptr;
   for (const Event& entry : list) {
     if (entry.ms < s || entry.ms == 0) {
       found = &entry;
     }
   }
+  if (found == nullptr && !list.empty() && list.front().ms <= first_note) {
+    found = &list.front();
+  }
   return found;
 }
 
-int32_t Bar_length(const Song& song, int32_t s) {
+// The time of the song's first NOTE_ON in any track, or 0 without one.
+int32_t First_note_time(const Song& song) {
+  int32_t first = INT32_MAX;
+  for (const Track& track : song.tracks) {
+    for (const Event& ev : track.events) {
+      if (ev.kind == NOTE_ON) {
+        first = std::min(first, ev.ms);
+        break;
+      }
+    }
+  }
+  return first == INT32_MAX ? 0 : first;
+}
+
+int32_t Bar_length(const Song& song, int32_t s, int32_t first_note) {
   const char* place = "midi_pkg.Build_measures: bar length";
-  const Event* tempo_entry = In_force(song.tempo_list, s);
-  const Event* signature = In_force(song.signature_list, s);
+  const Event* tempo_entry = In_force(song.tempo_list, s, first_note);
+  const Event* signature = In_force(song.signature_list, s, first_note);
   int32_t tempo = tempo_entry ? tempo_entry->tempo : DEFAULT_TEMPO;
   int32_t numerator = signature ? signature->numerator : 4;
   int32_t exponent = signature ? signature->denominator_exponent : 2;
@@ -270,14 +292,15 @@ std::vector<Measure> Build_measures(const Song& song, const std::vector<Melody_n
                                     int32_t song_length) {
   const char* place = "midi_pkg.Build_measures: overflow";
   std::vector<Measure> bars;
-  int32_t length = Bar_length(song, 0);
+  const int32_t first_note = First_note_time(song);
+  int32_t length = Bar_length(song, 0, first_note);
   bars.push_back(Measure{0, length, 1});
   while (bars.back().end < song_length) {
     if (static_cast<int32_t>(bars.size()) == MAX_MEASURES) {
       throw Invalid_midi("midi_pkg.Build_measures: too many bars");
     }
     int32_t s = bars.back().end;
-    bars.push_back(Measure{s, Checked_add(s, Bar_length(song, s), place),
+    bars.push_back(Measure{s, Checked_add(s, Bar_length(song, s, first_note), place),
                            static_cast<int16_t>(bars.size() + 1)});
   }
   if (notes.empty()) {

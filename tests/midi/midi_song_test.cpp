@@ -291,6 +291,36 @@ TEST(Measures, TempoAndSignatureChangesApplyFromTheirBar) {
   EXPECT_EQ(Spans(b.bars), expected);
 }
 
+// One common converter (abc2midi) writes the tempo and time signature at tick 1
+// and the first note at tick 1 too. Read strictly, bar 1 had the default tempo
+// (2000 ms) and every later bar line stood 2000 ms off the music here: the
+// opening entry, ahead of every note, holds from the start.
+TEST(Measures, OpeningTempoWrittenAtTickOneHoldsFromTheStart) {
+  struct Case {
+    const char* what;
+    uint32_t first_note_tick;
+    std::vector<std::pair<int32_t, int32_t>> bars;
+  };
+  // Division 100: tick 1 is at 5 ms; then 1000 ms quarters, 4000 ms bars.
+  const Case cases[] = {
+      {"tempo with the first note", 1, {{5, 4005}, {4005, 8005}}},
+      // A tempo set after a note has sounded is a change, not the opening: bar 1
+      // keeps the default 2000 ms, as the rule says.
+      {"tempo after the first note", 0, {{0, 2000}, {2005, 6000}, {6005, 10000}}},
+  };
+  for (const Case& c : cases) {
+    smf::Track conductor, tune;
+    conductor.Tempo(1, 1000000).Signature(0, 4, 2).End();
+    tune.Note(c.first_note_tick, 0, 64, 101 - c.first_note_tick);
+    for (int i = 1; i < 8; ++i) {
+      tune.Note(0, 0, 64, 100);
+    }
+    tune.End();
+    Built b = Build(smf::File({conductor, tune}, 100), 1);
+    EXPECT_EQ(Spans(b.bars), c.bars) << c.what;
+  }
+}
+
 // A bar line snaps only where the bar keeps a positive length: with bars
 // shorter than the snapping distance (80 ms here, at 20 ms quarters), the rule
 // would move bar 2's start past its end (170 > 160) and leave bar 5 empty.
