@@ -40,6 +40,8 @@ inline constexpr const char* HELP_FAILED = "It was not possible to open the help
 inline constexpr const char* WEB_FAILED = "It was not possible to start you web browser.";
 inline constexpr const char* CAPTION_INFORMATION = "Importante information";
 inline constexpr const char* MICROPHONE_FAILED = "The chosen microphone could not be opened:";
+inline constexpr const char* NO_DEVICES_CHOSEN =
+    "Parameters selection left without a choice: the program ends";
 inline constexpr const char* CHOOSE_ANOTHER_MICROPHONE =
     "Please choose another microphone or sampling frequency.";
 

@@ -94,8 +94,7 @@ bool Configure_devices() {
     }
     return true;
   }
-  dialog_pkg::Select_all();
-  if (!user_interface::Main_window() || !user_interface::Ensure_microphone_opens()) {
+  if (!user_interface::Ask_devices() || !user_interface::Ensure_microphone_opens()) {
     return false;
   }
   Trace_init("Dialog_select: OK");

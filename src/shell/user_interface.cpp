@@ -420,12 +420,21 @@ bool Ensure_microphone_opens(bool* asked) {
     utils_pkg::Message_box(intl_en::CAPTION_ERROR,
                            std::string(intl_en::MICROPHONE_FAILED) + intl_en::LINE_BREAK + reason +
                                intl_en::LINE_BREAK + intl_en::CHOOSE_ANOTHER_MICROPHONE);
-    dialog_pkg::Select_all();
-    if (!Get_state().main_window) {
+    if (!Ask_devices()) {
       return false;
     }
   }
   return true;
+}
+
+bool Ask_devices() {
+  const bool chosen = dialog_pkg::Select_all();
+  window::Window* main = Get_state().main_window;
+  if (main && !chosen) {
+    logfile::Log_line(intl_en::NO_DEVICES_CHOSEN);
+    window::Send_message(main, messages::WM_CLOSE);
+  }
+  return chosen && Get_state().main_window;
 }
 
 void Start_appli() {

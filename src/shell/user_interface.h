@@ -41,6 +41,10 @@ intptr_t Main_window_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t
 // program was told to end while the dialog was up. *asked (optional) tells
 // whether the dialog was shown.
 bool Ensure_microphone_opens(bool* asked = nullptr);
+// Shows the parameters dialog where there is no working choice to fall back
+// on. True when the user chose; when the user leaves it without a choice, the
+// program ends (the main window is closed, nothing is stored) and false.
+bool Ask_devices();
 // Starts the audio side: buffer size from the rate, first-buffer flag, analysis
 // buffers, filter bank, mixer, volume fader, capture, playback clock, MIDI output.
 void Start_appli();

@@ -66,11 +66,14 @@ void Parameters() {
   // is finished with its own header rather than continued in another format.
   Stop_recording();
   Stop_appli();
-  dialog_pkg::Select_all();
-  if (!Get_state().main_window || !Ensure_microphone_opens()) {
+  // Left without a choice, the dialog keeps the devices that ran until now.
+  const bool chosen = dialog_pkg::Select_all();
+  if (!Get_state().main_window || (chosen && !Ensure_microphone_opens())) {
     return;  // closed while the dialog was up: the program is ending
   }
-  registre_pkg::Store_config();
+  if (chosen) {
+    registre_pkg::Store_config();
+  }
   Start_appli();
   if (!Get_state().frozen) {
     Set_enabled(LOAD_ID, !Settings.No_midi_device);

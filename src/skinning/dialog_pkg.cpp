@@ -207,6 +207,12 @@ intptr_t Dialog_proc_all(window::Window* dialog, uint32_t msg, uintptr_t p, intp
         }
         return 1;
       }
+      // The window manager's close box (or Escape): left without a choice;
+      // the settings stay as they were.
+      if (id == dialogs::IDCANCEL) {
+        dialogs::End_dialog(dialog, dialogs::IDCANCEL);
+        return 1;
+      }
       if (id == ID_MICRO && code == dialogs::CBN_SELCHANGE) {
         // The rates offered are those of the microphone now selected.
         intptr_t micro = Combo_selection(dialog, ID_MICRO);
@@ -410,11 +416,11 @@ template_pkg::Template_ptr Parameters_template(uint32_t wave_in_devices,
   return dialog;
 }
 
-void Select_all() {
+bool Select_all() {
   wave_in_count = wave_in::Get_num_devs();
   midi_out_count = midi_out::Get_num_devs();
-  Show(Parameters_template(wave_in_count, midi_out_count), Dialog_proc_all,
-       "Dialog_pkg.Select_all: DialogBoxIndirect");
+  return Show(Parameters_template(wave_in_count, midi_out_count), Dialog_proc_all,
+              "Dialog_pkg.Select_all: DialogBoxIndirect") != dialogs::IDCANCEL;
 }
 
 template_pkg::Template_ptr Options_template(int32_t skins) {

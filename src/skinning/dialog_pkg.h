@@ -29,8 +29,10 @@ inline constexpr int32_t FIRST_TRACK_BUTTON = 1000;
 // The chosen melody track's number, or -1 when the user cancels or the dialog
 // cannot be shown.
 int32_t Select_track(const midifile_pkg::Song& song);
-// The parameters dialog; ends only through OK, which updates the settings.
-void Select_all();
+// The parameters dialog. OK updates the settings and gives true; a dialog left
+// through the window manager's close box or Escape changes nothing and gives
+// false.
+bool Select_all();
 // The options dialog: true when the user pressed OK and picked a skin other than
 // the stored one (then Chosen_skin names it). The volume and instrument
 // settings are applied on OK either way.

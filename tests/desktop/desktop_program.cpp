@@ -123,11 +123,6 @@ void Program::Start() {
   // they keep for the process cannot even be named; leaks are the headless
   // whole-program tests' business, and here they would only change the exit
   // status.
-  // SDL drops a press that comes within 10 ms of its window getting the focus
-  // (a click that activates a window, or one queued while the program was busy
-  // just after a dialog closed). The case that checks the program's own choice
-  // there removes this; the others are about other things.
-  env["SDL_MOUSE_FOCUS_CLICKTHROUGH"] = "1";
   std::string asan = env.count("ASAN_OPTIONS") ? env["ASAN_OPTIONS"] + ":" : "";
   env["ASAN_OPTIONS"] = asan + "detect_leaks=0";
   for (const auto& [key, value] : env_) {

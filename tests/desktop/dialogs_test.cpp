@@ -114,13 +114,12 @@ TEST_P(Desktop_dialog_close, cancels_the_dialog_or_there_is_none) {
   End(program, main);
 }
 
-// Pending: the parameters dialog has no Cancel; its close box, offered by the
-// window manager, sends the Escape that its procedure ignores.
+// The parameters dialog has no Cancel: its close box, which openbox offers
+// whatever the hints say, leaves it without a choice and keeps the devices.
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, Desktop_dialog_close,
     ::testing::Values(Close_case{"parameters", PARAM_ID, PARAMETERS_TITLE, parameters_dialog::OK,
-                                 parameters_dialog::OK,
-                                 "the parameters dialog offers a close box that does nothing"},
+                                 parameters_dialog::OK, nullptr},
                       Close_case{"options", OPTIONS_ID, OPTIONS_TITLE, options_dialog::OK,
                                  options_dialog::CANCEL, nullptr},
                       Close_case{"file_chooser", LOAD_ID, OPEN_SONG_TITLE, file_chooser::OPEN,

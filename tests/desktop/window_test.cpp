@@ -69,13 +69,10 @@ TEST_F(Desktop_window, cannot_be_made_smaller_than_its_minimum) {
 }
 
 TEST_F(Desktop_window, a_click_on_the_inactive_main_window_presses_its_button) {
-  // Pending: SDL's default drops a press that comes within 10 ms of its
-  // window's FocusIn, and with click-to-focus the press that activates the
-  // window always does (SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH).
-  if (Pending()) {
-    GTEST_SKIP() << "pending: the click that activates the main window is swallowed";
-  }
-  Program program(*x_, {{"SDL_MOUSE_FOCUS_CLICKTHROUGH", ""}});
+  // SDL's default drops a press that comes within 10 ms of its window's
+  // FocusIn; with click-to-focus the press that activates the window always
+  // does. The program asks SDL to keep it.
+  Program program(*x_);
   Top_window main;
   ASSERT_NO_FATAL_FAILURE(Start_ready(program, &main));
   Screen screen(*x_, program);

@@ -79,6 +79,11 @@ class Sdl_backend : public Backend {
     // window when first drawn (mapped again above its dialogs) and, without a
     // GPU, costs a software OpenGL stack. The environment still overrides it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A press that activates a window is a press like any other: with
+    // click-to-focus window managers SDL would otherwise drop every press that
+    // comes within a few milliseconds of the focus (the first click on the
+    // main window, a click queued while a dialog closed).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wake_fd_ < 0) {
       if (error) {

@@ -78,6 +78,13 @@ void Set_dialog_hints(SDL_Window* window, bool resizable) {
   const Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
   XChangeProperty(display, x_window, atom, atom, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(hints), 5);
+  // A dialog, not a normal window: managers that keep a close box whatever the
+  // hints say still offer no minimise box (a minimised modal dialog would leave
+  // the program unreachable where there is no task bar).
+  const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  long dialog_type = static_cast<long>(XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False));
+  XChangeProperty(display, x_window, type, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&dialog_type), 1);
   XFlush(display);
 }
 

@@ -18,8 +18,9 @@ bool Attach(SDL_Window* any_window);
 void Detach();
 // The display connection's descriptor, or -1 when not attached.
 int Connection_fd();
-// Frame with a title only: no close, minimise or maximise box; the window
-// manager offers resizing only when resizable.
+// A dialog's window: typed as a dialog, with a frame with a title only (no
+// close, minimise or maximise box, where the manager follows the hints); the
+// window manager offers resizing only when resizable.
 void Set_dialog_hints(SDL_Window* window, bool resizable);
 // Returns once the X server has handled every request sent so far.
 void Sync();
