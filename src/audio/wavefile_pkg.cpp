@@ -36,8 +36,9 @@ Stopped_fn stopped_at_limit = nullptr;
 // A sync on slow storage can take longer than the half second of buffers that
 // capture keeps, and the UI thread analyses every buffer: it only asks. The
 // recording's sync thread syncs through a handle of its own on the same file,
-// once per batch of asks; after Finish it makes a last sync (the final header
-// included), closes its handle and ends by itself. Nobody waits for it.
+// once per batch of asks; after the last ask (the recording finished) it makes
+// a last sync, the final header included, closes its handle and ends by
+// itself. Nobody waits for it.
 
 std::atomic<Flush_fn> flush_call{byte_io::Flush};
 
