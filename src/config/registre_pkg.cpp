@@ -17,7 +17,9 @@ constexpr std::string_view CONFIG_CATEGORY = "config";
 
 // Reg_error's message: where it was raised.
 // (__builtin_LINE: Clang 14's library has no std::source_location yet.)
-std::string Place(int line = __builtin_LINE()) { return "registre_pkg:" + std::to_string(line); }
+std::string Place(int line = __builtin_LINE()) {
+  return "registre_pkg:" + std::to_string(line);
+}
 
 // A query that failed only because a value of another type did not fit the
 // buffer is a type mismatch, not a read failure: it is reported as such.
@@ -50,9 +52,18 @@ void Put_device(const char* label, uint32_t number, const std::string& name) {
   logfile::End_line();
 }
 
+// Once for each damaged settings file: the log says which file, and that
+// what cannot be read in it counts as absent.
+void Log_damaged_files() {
+  for (const std::string& path : registry::Take_damaged_files()) {
+    logfile::Log_line("Damaged settings file, its unreadable values are ignored: " + path);
+  }
+}
+
 }  // namespace
 
 std::string Read_str(registry::Key* key, const std::string& name) {
+  Log_damaged_files();
   char buffer[STRING_CAPACITY];
   uint32_t size = sizeof buffer;
   auto type = registry::Value_type::NONE;
@@ -70,6 +81,7 @@ std::string Read_str(registry::Key* key, const std::string& name) {
 }
 
 int32_t Read_int(registry::Key* key, const std::string& name) {
+  Log_damaged_files();
   int32_t value = 0;
   uint32_t size = sizeof value;
   auto type = registry::Value_type::NONE;

@@ -107,6 +107,20 @@ TEST_F(Registre_pkg, FirstRunWithoutKey) {
   EXPECT_FALSE(fs::exists(config_dir_));
 }
 
+// A damaged file reads as absent values, and the log names it once.
+TEST_F(Registre_pkg, ADamagedSettingsFileIsNamedOnceInTheLog) {
+  fs::create_directories(config_dir_);
+  Write_file(config_dir_ + "/settings", "vokar-settings 1\nSkin\tstr\tdark\nMicroNum\tint\tx\n");
+  EXPECT_EQ(registre_pkg::Get_Skin(), "dark") << "the readable values are kept";
+  EXPECT_EQ(registre_pkg::Get_Skin(), "dark");
+  const std::string log = Log();
+  const std::string line =
+      "Damaged settings file, its unreadable values are ignored: " + config_dir_ + "/settings";
+  size_t first = log.find(line);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "once: " << log;
+}
+
 TEST_F(Registre_pkg, StoredConfigurationReadsBackInAnotherProcess) {
   Settings.Wave_in_device = 2;
   Settings.Wave_in_device_name = "Micro USB \xc3\xa9\t\\ 2";

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include "platform/system/system.h"
 
@@ -103,11 +105,26 @@ bool Read_whole(const std::string& path, std::string* bytes) {
   return ok;
 }
 
+// Settings files found damaged and not yet taken by Take_damaged_files.
+std::mutex& damaged_mutex = *new std::mutex;
+std::set<std::string>& damaged_seen = *new std::set<std::string>;  // each told once
+std::vector<std::string>& damaged_new = *new std::vector<std::string>;
+
+void Note_damaged(const std::string& path) {
+  std::lock_guard lock(damaged_mutex);
+  if (damaged_seen.insert(path).second) {
+    damaged_new.push_back(path);
+  }
+}
+
+// A file that exists but cannot be read whole, or holds a line or header we
+// cannot read, is damaged: what can be read is used, the rest reads as absent.
 Values Load(const std::string& path) {
   Values values;
   std::string bytes;
-  if (Read_whole(path, &bytes)) {
-    Parse(bytes, &values);
+  const bool read = Read_whole(path, &bytes);
+  if (!(read && Parse(bytes, &values)) && Is_regular_file(path)) {
+    Note_damaged(path);
   }
   return values;
 }
@@ -470,6 +487,13 @@ int32_t Open(std::string_view subkey, Access access, bool create, Key** key) {
 }
 
 }  // namespace
+
+std::vector<std::string> Take_damaged_files() {
+  std::lock_guard lock(damaged_mutex);
+  std::vector<std::string> taken;
+  taken.swap(damaged_new);
+  return taken;
+}
 
 int32_t Open_key(std::string_view subkey, Access access, Key** key) {
   return Open(subkey, access, false, key);

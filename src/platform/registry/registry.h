@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace registry {
 
@@ -71,6 +72,9 @@ int32_t Set_value(Key* key, std::string_view name, Value_type type, const void* 
 
 // Where the files are, for messages and tests.
 std::string User_file();
+// The settings files found damaged since the last call (each file once per
+// process): their unreadable values read as absent.
+std::vector<std::string> Take_damaged_files();
 std::string Defaults_file();  // the first candidate that exists, else the first one
 // Tests only: read the defaults from this path instead (empty: back to normal).
 void Set_defaults_file_for_tests(const std::string& path);
