@@ -22,6 +22,7 @@
 #include "platform/midi_out/midi_out.h"
 #include "platform/wave_in/wave_in.h"
 #include "skinning/template_pkg.h"
+#include "testlib/child_process.h"
 
 extern char** environ;
 
@@ -224,15 +225,7 @@ void Program::Start() {
       env[key] = value;
     }
   }
-  std::vector<std::string> entries;
-  for (const auto& [key, value] : env) {
-    entries.push_back(key + "=" + value);
-  }
-  std::vector<char*> envp;
-  for (auto& entry : entries) {
-    envp.push_back(entry.data());
-  }
-  envp.push_back(nullptr);
+  testlib::Env_block envp(env);
   std::string program = std::string(VOKAR_BINARY_DIR) + "/bin/vokar";
   std::vector<std::string> args = {program};
   if (hide_soundfonts_) {
@@ -259,7 +252,7 @@ void Program::Start() {
     posix_spawn_file_actions_addopen(&actions, 2, folder_.File("stderr.txt").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
-  int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.Data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
@@ -304,12 +297,7 @@ bool Program::Running() {
   if (pid_ <= 0 || status_ != -1) {
     return false;
   }
-  int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) == pid_) {
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return false;
-  }
-  return true;
+  return testlib::Still_running(pid_, &status_);
 }
 
 int Program::Wait_exit(int timeout_ms) {
@@ -439,6 +427,23 @@ Wave_file Read_wave(const std::string& path) {
   w.data = bytes.substr(36, 4);
   w.data_size = u32(40);
   return w;
+}
+
+bool Region_differs(const Image& a, const Image& b, const Object_box& box) {
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    for (int x = box.x; x < box.x + box.width; ++x) {
+      if (a.At(x, y) != b.At(x, y)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool Click_object(Program& program, common_types::Object_id id) {
+  const Object_box& box = Program_layout()[id];
+  program.Click(box.Centre_x(), box.Centre_y());
+  return program.Sync();
 }
 
 }  // namespace app

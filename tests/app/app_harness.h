@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app_layout.h"
 #include "testlib/temp_dir.h"
 
 namespace app {
@@ -90,6 +91,11 @@ Image Read_png(const std::string& path);
 constexpr uint32_t Rgb(int r, int g, int b) {
   return static_cast<uint32_t>(r << 16 | g << 8 | b);
 }
+// Whether any pixel of the object's rectangle differs between two snapshots.
+bool Region_differs(const Image& a, const Image& b, const Object_box& box);
+// A click at the centre of an object of the main window, then a sync. False
+// when the program did not answer.
+bool Click_object(Program& program, common_types::Object_id id);
 
 // The WAVE header fields of a recording.
 struct Wave_file {

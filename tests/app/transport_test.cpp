@@ -28,20 +28,11 @@ const app::Object_box& Box(Object_id id) {
 }
 
 void Click(app::Program& program, Object_id id) {
-  program.Click(Box(id).Centre_x(), Box(id).Centre_y());
-  ASSERT_TRUE(program.Sync());
+  ASSERT_TRUE(app::Click_object(program, id));
 }
 
 bool Region_differs(const app::Image& a, const app::Image& b, Object_id id) {
-  const auto& box = Box(id);
-  for (int y = box.y; y < box.y + box.height; ++y) {
-    for (int x = box.x; x < box.x + box.width; ++x) {
-      if (a.At(x, y) != b.At(x, y)) {
-        return true;
-      }
-    }
-  }
-  return false;
+  return app::Region_differs(a, b, Box(id));
 }
 
 // Whether the play-state word ("Stop", "Play", "Pause") differs: the counter's

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app_harness.h"
+#include "testlib/child_process.h"
 
 namespace desktop {
 
@@ -144,12 +145,7 @@ bool Program::Running() {
   if (pid_ <= 0 || status_ != -1) {
     return false;
   }
-  int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) == pid_) {
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return false;
-  }
-  return true;
+  return testlib::Still_running(pid_, &status_);
 }
 
 void Program::Signal(int signal) {

@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "testlib/child_process.h"
 #include "testlib/temp_dir.h"
 
 extern char** environ;
@@ -110,15 +111,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
   }
   // Everything the child needs is made before fork: after it only
   // async-signal-safe calls are allowed.
-  std::vector<std::string> entries;
-  for (const auto& [key, value] : env) {
-    entries.push_back(key + "=" + value);
-  }
-  std::vector<char*> envp;
-  for (auto& entry : entries) {
-    envp.push_back(entry.data());
-  }
-  envp.push_back(nullptr);
+  testlib::Env_block envp(env);
   std::vector<std::string> args = argv;
   std::vector<char*> argp;
   for (auto& arg : args) {
@@ -152,7 +145,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
     if (!folder.empty() && chdir(folder.c_str()) != 0) {
       _exit(127);
     }
-    execve(program.c_str(), argp.data(), envp.data());
+    execve(program.c_str(), argp.data(), envp.Data());
     _exit(127);
   }
   if (out >= 0) {

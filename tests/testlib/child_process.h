@@ -1,0 +1,29 @@
+// What the whole-program harnesses share about the child processes they start.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testlib {
+
+// A child's environment as execve wants it: "KEY=VALUE" strings and the
+// null-terminated array that points into them. Made before fork: after it
+// only async-signal-safe calls are allowed.
+class Env_block {
+ public:
+  explicit Env_block(const std::map<std::string, std::string>& env);
+  char** Data() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char*> pointers_;
+};
+
+// Whether the child still runs, without waiting. Once it has ended (and is
+// reaped), *status gets its exit code, or 128 + the signal that ended it.
+bool Still_running(pid_t pid, int* status);
+
+}  // namespace testlib
