@@ -115,29 +115,58 @@ const wave_in::Header& Buffer_header(int32_t number) {
   return headers[static_cast<size_t>(number - 1)];
 }
 
+namespace {
+
+// A mixer failure is never fatal: the call and the mixer's text go to the log
+// (the fader then does nothing, or works on the program's own gain).
+bool Mixer_ok(uint32_t result, const char* label) {
+  if (result != 0) {
+    logfile::Log_line(std::string(label) + intl_en::LINE_BREAK + mixer::Error_text(result));
+  }
+  return result == 0;
+}
+
+// What happened to the sound server's control since the last look, once each.
+void Log_mixer_events() {
+  if (mixer_handle != 0) {
+    for (const std::string& line : mixer::Take_events(mixer_handle)) {
+      logfile::Log_line(line);
+    }
+  }
+}
+
+}  // namespace
+
 void Open_Mixer() {
-  Install_error_texts();
   Close_mixer();
-  Check_mm_result(mixer::Open(&mixer_handle, Settings.Wave_in_device, utils_pkg::Main_window()),
-                  "Win_Audio.Open_Mixer: mixerOpen", mixer::Error_text);
+  if (!Mixer_ok(mixer::Open(&mixer_handle, Settings.Wave_in_device, utils_pkg::Main_window()),
+                "Win_Audio.Open_Mixer: mixerOpen")) {
+    mixer_handle = 0;
+    return;
+  }
   mixer::Line line;
-  Check_mm_result(mixer::Get_line_info(mixer_handle, mixer::Component::SRC_MICROPHONE, &line),
-                  "Win_Audio.Open_Mixer: mixerGetLineInfo 1", mixer::Error_text);
+  if (!Mixer_ok(mixer::Get_line_info(mixer_handle, mixer::Component::SRC_MICROPHONE, &line),
+                "Win_Audio.Open_Mixer: mixerGetLineInfo 1")) {
+    return;
+  }
   if (line.controls == 0) {
-    Check_mm_result(mixer::Get_line_info(mixer_handle, mixer::Component::DST_WAVEIN, &line),
-                    "Win_Audio.Open_Mixer: mixerGetLineInfo 2", mixer::Error_text);
-    if (line.controls == 0) {
-      no_volume_control = true;
+    if (!Mixer_ok(mixer::Get_line_info(mixer_handle, mixer::Component::DST_WAVEIN, &line),
+                  "Win_Audio.Open_Mixer: mixerGetLineInfo 2") ||
+        line.controls == 0) {
       return;
     }
   }
-  Check_mm_result(mixer::Get_volume_control(mixer_handle, line.line_id, &volume_control),
-                  "Win_Audio.Open_mixer: mixerGetLineControls", mixer::Error_text);
+  if (!Mixer_ok(mixer::Get_volume_control(mixer_handle, line.line_id, &volume_control),
+                "Win_Audio.Open_mixer: mixerGetLineControls")) {
+    return;
+  }
   no_volume_control = false;
+  Log_mixer_events();
 }
 
 void Close_mixer() {
   if (mixer_handle != 0) {
+    Log_mixer_events();
     mixer::Close(mixer_handle);
     mixer_handle = 0;
   }
@@ -153,7 +182,9 @@ uint16_t Get_Micro_Volume() {
     return 0;
   }
   uint32_t value = 0;
-  if (mixer::Get_control_value(mixer_handle, volume_control, &value) != 0) {
+  const uint32_t result = mixer::Get_control_value(mixer_handle, volume_control, &value);
+  Log_mixer_events();
+  if (result != 0) {
     return 0;
   }
   return static_cast<uint16_t>(std::min<uint32_t>(value, 65535));
@@ -163,8 +194,11 @@ void Set_Micro_Volume(uint16_t value) {
   if (no_volume_control || mixer_handle == 0) {
     return;
   }
-  Check_mm_result(mixer::Set_control_value(mixer_handle, volume_control, value),
-                  "Win_Audio.Set_Micro_Volume", mixer::Error_text);
+  // A change the sound server refuses falls back to the program's own gain
+  // inside the mixer, and the mixer's events say so once.
+  Mixer_ok(mixer::Set_control_value(mixer_handle, volume_control, value),
+           "Win_Audio.Set_Micro_Volume");
+  Log_mixer_events();
 }
 
 bool Check_config() {

@@ -29,13 +29,20 @@ const wave_in::Header& Buffer_header(int32_t number);  // 1..11
 
 // Opens the mixer of Settings.Wave_in_device with the main window as the target
 // of change messages, and finds the volume control: the microphone line's, else
-// the wave-input line's, else none. Errors propagate (Fatal_error).
+// the wave-input line's, else none. Closes a mixer still open first, so it may
+// be called again whenever capture comes back. Never fatal and never waits for
+// the sound server (at most a brief first look): a failure is logged and leaves
+// no volume control.
 void Open_Mixer();
-void Close_mixer();
+void Close_mixer();  // does nothing when no mixer is open
 bool No_volume_control();
-// 0..65535; 0 without a volume control or when the query fails.
+// 0..65535; 0 without a volume control or when the query fails. The last value
+// the sound server reported, or the program's own gain while the server is
+// away; what happened to the control meanwhile is logged, once.
 uint16_t Get_Micro_Volume();
-// Ignored without a volume control; a failure is fatal (Check_mm_result).
+// Ignored without a volume control. Never fatal and never waits for the
+// server: a change the server refuses is logged once and the program's own
+// gain takes over.
 void Set_Micro_Volume(uint16_t value);
 
 // True when the stored microphone name (exact bytes) is the name of the device
@@ -52,8 +59,8 @@ bool Check_config();
 // cannot be read).
 bool Microphone_opens(std::string* reason);
 
-// Makes Check_mm_result show the wave-input error texts (done by Start_lecture,
-// Open_Mixer and Check_config).
+// Makes Check_mm_result show the wave-input error texts (done by Start_lecture
+// and Check_config).
 void Install_error_texts();
 
 }  // namespace win_audio

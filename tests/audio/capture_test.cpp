@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "platform/window/window.h"
 #include "shell/common_types.h"
 #include "shell/utils_pkg.h"
+#include "support/log.h"
 
 namespace {
 
@@ -569,15 +571,31 @@ TEST_F(Capture, MixerLayouts) {
   EXPECT_TRUE(headless::Journal().empty());  // no error shown anywhere
 }
 
-// Mixer failures used to be reported with the audio input's texts.
-TEST_F(Capture, AMixerFailureIsToldWithTheMixersOwnText) {
+// A mixer that cannot open (its capture device is gone) ends nothing and shows
+// no box: the log names the call with the mixer's own text (it used to be the
+// audio input's), the fader does nothing, and opening again is harmless.
+TEST_F(Capture, AMixerFailureIsLoggedWithTheMixersOwnTextAndIsNotFatal) {
   Settings.Wave_in_device = File_device() + 5;  // no mixer behind it
-  EXPECT_THROW(win_audio::Open_Mixer(), common_types::Fatal_error);
-  const auto journal = headless::Journal();
-  ASSERT_EQ(journal.size(), 1u);
-  EXPECT_EQ(journal[0].text, mixer::Error_text(mixer::MMSYSERR_BADDEVICEID));
-  EXPECT_EQ(journal[0].text, "There is no mixer for this audio input device.");
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder_);
+  logfile::Reset_for_tests();
+  logfile::Open_log();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_NO_THROW(win_audio::Open_Mixer());
+    EXPECT_TRUE(win_audio::No_volume_control());
+    win_audio::Set_Micro_Volume(1000);
+    EXPECT_EQ(win_audio::Get_Micro_Volume(), 0);
+  }
   win_audio::Close_mixer();
+  logfile::Close_log();
+  logfile::Reset_for_tests();
+  fs::current_path(previous);
+  EXPECT_TRUE(headless::Journal().empty());
+  std::ifstream file(folder_ / "log.txt");
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Win_Audio.Open_Mixer: mixerOpen"), std::string::npos) << text;
+  EXPECT_NE(text.find("There is no mixer for this audio input device."), std::string::npos);
+  EXPECT_EQ(wave_in::Software_gain(File_device()), 65535u);
 }
 
 // The file microphone is no source of a sound server (and without a server

@@ -1,5 +1,8 @@
 #include "platform/mixer/mixer.h"
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -21,7 +24,11 @@ struct Mixer {
   uint32_t device = 0;
   window::Window* callback = nullptr;
   Layout layout = Layout::NORMAL;
-  std::unique_ptr<pulse_source::Source> source;  // null: software gain
+  // Null: always the software gain. Otherwise the server's source is the
+  // control while it is in control, and the software gain meanwhile.
+  std::unique_ptr<pulse_source::Source> source;
+  bool server_in_control = false;  // as last seen by the calls below
+  uint32_t last_value = 65535;     // the control's last value, either side
 };
 
 // Never destroyed: a mixer left open at exit would stop its sound-server
@@ -35,6 +42,32 @@ bool software_only = false;
 Mixer* Find(Handle handle) {
   auto it = mixers.find(handle);
   return it == mixers.end() ? nullptr : &it->second;
+}
+
+// SDL's full name for capture device number device when the wave-input layer
+// cut it to product_name, so that a repeated description's " (2)" survives.
+std::string Full_name(uint32_t device, const char* product_name) {
+  const std::string cut = product_name;
+  if (SDL_WasInit(SDL_INIT_AUDIO) != 0 &&
+      device < static_cast<uint32_t>(std::max(SDL_GetNumAudioDevices(1), 0))) {
+    const char* name = SDL_GetAudioDeviceName(static_cast<int>(device), 1);
+    if (name != nullptr && std::string(name).compare(0, cut.size(), cut) == 0) {
+      return name;
+    }
+  }
+  return cut;
+}
+
+// Follows the server taking or leaving control: the software gain stands
+// aside (65535) while the server's source is the control, and takes the last
+// value when it is not, so the fader keeps its place either way.
+bool Server_controls(Mixer& m) {
+  const bool now = m.source && m.source->In_control();
+  if (now != m.server_in_control) {
+    m.server_in_control = now;
+    wave_in::Set_software_gain(m.device, now ? 65535 : m.last_value);
+  }
+  return now;
 }
 
 uint32_t Controls_on(const Mixer& m, uint32_t line_id) {
@@ -83,14 +116,18 @@ uint32_t Open(Handle* handle, uint32_t device, window::Window* callback) {
   m.device = device;
   m.callback = callback;
   m.layout = test_layout;
+  m.last_value = wave_in::Software_gain(device);
+  Handle h = 0;
+  {
+    std::lock_guard lock(mixers_mutex);
+    h = next_handle++;
+  }
+  // Outside the lock: the watch may wait briefly for the server's first answer.
   if (!software_only) {
-    m.source = pulse_source::Source::Find(caps.product_name, callback);
+    m.source = pulse_source::Source::Watch(Full_name(device, caps.product_name), callback, h);
   }
   std::lock_guard lock(mixers_mutex);
-  const Handle h = next_handle++;
-  if (m.source) {
-    m.source->Set_handle(h);
-  }
+  Server_controls(m);
   mixers[h] = std::move(m);
   *handle = h;
   return MMSYSERR_NOERROR;
@@ -132,9 +169,11 @@ uint32_t Get_control_value(Handle handle, uint32_t control_id, uint32_t* value) 
   if (control_id != VOLUME_CONTROL) {
     return MIXERR_INVALCONTROL;
   }
-  if (m->source) {
-    return m->source->Get_volume(value) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+  if (Server_controls(*m) && m->source->Get_volume(value)) {
+    m->last_value = *value;
+    return MMSYSERR_NOERROR;
   }
+  Server_controls(*m);
   *value = wave_in::Software_gain(m->device);
   return MMSYSERR_NOERROR;
 }
@@ -149,9 +188,12 @@ uint32_t Set_control_value(Handle handle, uint32_t control_id, uint32_t value) {
     return MIXERR_INVALCONTROL;
   }
   value = std::min<uint32_t>(value, 65535);
-  if (m->source) {
-    return m->source->Set_volume(value) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+  m->last_value = value;
+  if (Server_controls(*m) && m->source->Set_volume(value)) {
+    return MMSYSERR_NOERROR;
   }
+  // Refused or not in control: the program's own gain does what was asked.
+  Server_controls(*m);
   wave_in::Set_software_gain(m->device, value);
   return MMSYSERR_NOERROR;
 }
@@ -165,15 +207,27 @@ uint32_t Close(Handle handle) {
       return MMSYSERR_INVALHANDLE;
     }
     source = std::move(m->source);
+    if (m->server_in_control) {
+      wave_in::Set_software_gain(m->device, 65535);
+    }
     mixers.erase(handle);
   }
-  return MMSYSERR_NOERROR;  // the source disconnects as it goes
+  return MMSYSERR_NOERROR;  // the source disconnects as it goes, outside the lock
 }
 
 Backend Backend_of(Handle handle) {
   std::lock_guard lock(mixers_mutex);
   Mixer* m = Find(handle);
-  return m != nullptr && m->source ? Backend::SOUND_SERVER : Backend::SOFTWARE_GAIN;
+  return m != nullptr && Server_controls(*m) ? Backend::SOUND_SERVER : Backend::SOFTWARE_GAIN;
+}
+
+std::vector<std::string> Take_events(Handle handle) {
+  std::lock_guard lock(mixers_mutex);
+  Mixer* m = Find(handle);
+  if (m == nullptr || !m->source) {
+    return {};
+  }
+  return m->source->Take_events();
 }
 
 void Set_layout_for_tests(Layout layout) {

@@ -8,11 +8,20 @@
 // input gain that wave_in applies to the samples before delivering them
 // (65535 = samples unchanged).
 //
+// The sound server may come and go (restarted, paused, the source unplugged):
+// while its source is not the control, the software gain is, starting from the
+// control's last value, and the server takes control again by itself when it
+// returns (reconnection is retried every half second). Either way a call never
+// waits for the server: the volume read is the last one the server reported,
+// and a change is sent without waiting for its answer. Each switch of control
+// posts MM_MIXM_CONTROL_CHANGE too, so the window reads the value again.
+//
 // Threads: calls come from the UI thread; change notifications are posted.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/system/mm_result.h"
 
@@ -50,9 +59,12 @@ uint32_t Get_control_value(Handle handle, uint32_t control_id, uint32_t* value);
 uint32_t Set_control_value(Handle handle, uint32_t control_id, uint32_t value);
 uint32_t Close(Handle handle);
 
-// What controls the opened mixer's volume.
+// What controls the opened mixer's volume now.
 enum class Backend { SOFTWARE_GAIN, SOUND_SERVER };
 Backend Backend_of(Handle handle);
+// What happened to the control since the last call (the server lost or found
+// again, a change refused), one line each, for the log.
+std::vector<std::string> Take_events(Handle handle);
 
 // Tests: how mixers opened from now on present their lines.
 enum class Layout {

@@ -3,7 +3,7 @@
 
 namespace pulse_source {
 
-std::unique_ptr<Source> Source::Find(const std::string&, window::Window*) {
+std::unique_ptr<Source> Source::Watch(const std::string&, window::Window*, uint32_t) {
   return nullptr;
 }
 

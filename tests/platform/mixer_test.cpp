@@ -1,0 +1,56 @@
+// Which sound-server source a capture device designates: SDL names sources by
+// their description, numbering repeats, and skips the monitors of sinks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/mixer/source_match.h"
+
+namespace {
+
+using source_match::Listed;
+
+// Two microphones with one description, a monitor between them and a long
+// description that the wave-input layer cuts to 31 bytes.
+const std::vector<Listed> SOURCES = {
+    {0, "speakers.monitor", "Monitor of Speakers", true},
+    {1, "usb_mic", "USB Microphone", false},
+    {2, "usb_mic.monitor_like", "USB Microphone", true},  // a monitor: never counted
+    {3, "usb_mic_2", "USB Microphone", false},
+    {7, "usb_mic_3", "USB Microphone", false},
+    {8, "long_a", "A very long description of a microphone", false},
+    {9, "long_b", "A very long description of a microphone", false},
+};
+
+TEST(SourceMatch, SdlNamesNumberRepeatsInServerOrderAndSkipMonitors) {
+  EXPECT_EQ(
+      source_match::Sdl_names(SOURCES),
+      (std::vector<std::string>{"", "USB Microphone", "", "USB Microphone (2)",
+                                "USB Microphone (3)", "A very long description of a microphone",
+                                "A very long description of a microphone (2)"}));
+}
+
+TEST(SourceMatch, DeviceNamesDesignateTheirSource) {
+  struct Case {
+    std::string device;
+    int32_t expected;  // position in SOURCES
+  };
+  const Case cases[] = {
+      {"USB Microphone", 1},
+      {"USB Microphone (2)", 3},
+      {"USB Microphone (3)", 4},
+      {"USB Microphone (4)", -1},
+      {"usb_mic_2", 3},             // the source's own name
+      {"Monitor of Speakers", -1},  // SDL does not list monitors
+      {"A very long description of a microphone (2)", 6},
+      {"A very long description of a mi", 5},  // cut to 31 bytes: the first that fits
+      {"A very long description", -1},         // shorter than 31 bytes: no prefix match
+      {"", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(source_match::Find(SOURCES, c.device), c.expected) << c.device;
+  }
+}
+
+}  // namespace
