@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -126,6 +127,15 @@ TEST_F(Pulse_server_test, PausesAndResumes) {
   server_.Resume();
   EXPECT_NE(Process_state(server_.Pid()), 'T');
   EXPECT_EQ(Info("Default Sink"), Pulse_server::SPEAKERS);
+}
+
+// A paused server never answers: pactl is given up instead of hanging the test.
+TEST_F(Pulse_server_test, PactlGivesUpOnAPausedServer) {
+  server_.Pause();
+  std::string out;
+  EXPECT_EQ(server_.Pactl({"info"}, &out), 128 + SIGKILL);
+  server_.Resume();
+  EXPECT_EQ(server_.Pactl({"info"}), 0);
 }
 
 TEST_F(Pulse_server_test, StopEndsAPausedServer) {

@@ -1,6 +1,7 @@
 #include "testlib/pulse_server.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sndfile.h>
 #include <sys/prctl.h>
@@ -32,6 +33,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto START_TIMEOUT = std::chrono::seconds(10);
 constexpr auto STREAM_TIMEOUT = std::chrono::seconds(5);
+// pactl waits for a paused server for ever; a test must fail instead.
+constexpr auto PACTL_TIMEOUT = std::chrono::seconds(3);
 constexpr auto STOP_GRACE = std::chrono::seconds(2);
 constexpr auto READY_POLL = std::chrono::milliseconds(2);
 constexpr auto STREAM_POLL = std::chrono::milliseconds(10);
@@ -402,24 +405,41 @@ void Pulse_server::Apply_to_this_process() const {
   }
 }
 
-int Pulse_server::Pactl(const std::vector<std::string>& args, std::string* out) const {
+std::map<std::string, std::string> Pulse_server::Child_env() const {
   std::map<std::string, std::string> env = Current_environment();
   for (const auto& [key, value] : Client_env()) {
     env[key] = value;
   }
+  return env;
+}
+
+int Pulse_server::Pactl(const std::vector<std::string>& args, std::string* out) const {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     return 127;
   }
   std::vector<std::string> argv = {"pactl"};
   argv.insert(argv.end(), args.begin(), args.end());
-  const pid_t pid = Spawn(argv, env, {.out = pipe_fds[1]});
+  const pid_t pid = Spawn(argv, Child_env(), {.out = pipe_fds[1]});
   close(pipe_fds[1]);
   std::string text;
   char buffer[4096];
-  ssize_t n = 0;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-    text.append(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+  const auto deadline = Clock::now() + PACTL_TIMEOUT;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd p{pipe_fds[0], POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+    if (ready == 0 && pid > 0) {
+      kill(pid, SIGKILL);  // a paused or hung server: never hang the test with it
+      break;
+    }
+    const ssize_t n = ready > 0 ? read(pipe_fds[0], buffer, sizeof buffer) : -1;
+    if (n > 0) {
+      text.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
   }
   close(pipe_fds[0]);
   if (out) {
@@ -476,10 +496,7 @@ bool Pulse_server::Feed_microphone(const std::string& audio_path, bool loop) {
     return false;
   }
   pcm.resize(static_cast<size_t>(frames * info.channels) * sizeof(short));
-  std::map<std::string, std::string> env = Current_environment();
-  for (const auto& [key, value] : Client_env()) {
-    env[key] = value;
-  }
+  const std::map<std::string, std::string> env = Child_env();
   const size_t before = Count_streams("sink-inputs");
   feeder_ = Spawn({"pacat", "--playback", "--raw", std::string("--device=") + MIC_FEED,
                    "--format=s16ne", "--rate=" + std::to_string(info.samplerate),
@@ -564,16 +581,12 @@ bool Pulse_server::Set_source_volume(const std::string& source, uint32_t volume)
 
 bool Pulse_server::Record_speakers(const std::string& wav_path) {
   Stop_recording_speakers();
-  std::map<std::string, std::string> env = Current_environment();
-  for (const auto& [key, value] : Client_env()) {
-    env[key] = value;
-  }
   std::vector<std::string> argv = {"parec", std::string("--device=") + SPEAKERS + ".monitor",
                                    RECORD_LATENCY};
   argv.insert(argv.end(), std::begin(RECORD_FORMAT), std::end(RECORD_FORMAT));
   argv.insert(argv.end(), {"--file-format=wav", wav_path});
   const size_t before = Count_streams("source-outputs");
-  recorder_ = Spawn(argv, env);
+  recorder_ = Spawn(argv, Child_env());
   if (recorder_ <= 0) {
     return false;
   }

@@ -54,7 +54,8 @@ class Pulse_server {
   std::map<std::string, std::string> Client_env() const;
   void Apply_to_this_process() const;  // setenv of Client_env() (in-process tests)
   // Runs pactl against this server; its exit status (128 + signal when killed, 127 when
-  // it cannot run), its stdout in *out. Its stderr goes to the test's stderr.
+  // it cannot run, 128 + 9 when it had no answer within 3 s: a paused server), its
+  // stdout in *out. Its stderr goes to the test's stderr.
   int Pactl(const std::vector<std::string>& args, std::string* out = nullptr) const;
 
   // Plays an audio file (any format libsndfile reads) into the microphone through pacat,
@@ -81,6 +82,8 @@ class Pulse_server {
   void Stop_recording_speakers();
 
  private:
+  // This process's environment with Client_env() over it, for the clients started here.
+  std::map<std::string, std::string> Child_env() const;
   std::string Socket_path() const { return folder_ + "/native"; }
   bool Make_folder(std::string* reason);
   bool Wait_until_ready(std::string* reason);
