@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "audio/erb_filters.h"
 #include "audio/wavefile_pkg.h"
@@ -28,6 +30,31 @@ int32_t current_band = 0;
 bool first_buffer_pending = false;
 bool frozen = false;
 Show_result_fn show_result = nullptr;
+Capture_lost_fn capture_lost = nullptr;
+// Set when capture resumes: the first buffer analysed after it is logged (how
+// long a device took to deliver once it was back).
+bool first_after_resume = false;
+
+// The time base while capture is stopped: base + the steady time since
+// `since`, standing at base while frozen. Read by the timer thread.
+struct Free_clock {
+  std::mutex mutex;
+  bool running = false;
+  bool frozen = false;
+  int32_t base = 0;
+  std::chrono::steady_clock::time_point since;
+
+  // Caller holds mutex.
+  int32_t Now() const {
+    if (frozen) {
+      return base;
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - since);
+    return base + static_cast<int32_t>(elapsed.count());
+  }
+};
+Free_clock free_clock;
 
 struct Requeue {
   wave_in::Handle device;
@@ -75,6 +102,47 @@ void Init_analysis() {
   analysis.Reset(common_types::Settings.Sampling_frequency, common_types::Settings.Buffer_size);
   analysis.analysis_time = &analysis_time;
   current_band = 0;
+  std::lock_guard lock(free_clock.mutex);
+  if (free_clock.running) {
+    // Until the first window, the time base stays where it had run to.
+    analysis_time.store(free_clock.Now(), std::memory_order_relaxed);
+    free_clock.running = false;
+  }
+}
+
+void Capture_stopped() {
+  std::lock_guard lock(free_clock.mutex);
+  if (free_clock.running) {
+    return;
+  }
+  free_clock.running = true;
+  free_clock.frozen = frozen;
+  free_clock.base = analysis_time.load(std::memory_order_relaxed);
+  free_clock.since = std::chrono::steady_clock::now();
+}
+
+void Capture_resumed() {
+  std::lock_guard lock(free_clock.mutex);
+  if (!free_clock.running) {
+    return;
+  }
+  free_clock.running = false;
+  const int32_t now = free_clock.Now();
+  analysis_time.store(now, std::memory_order_relaxed);
+  // A window's time is that of its centre from the sample count: counting
+  // from here puts the next window just after now.
+  analysis.samples_consumed =
+      static_cast<int64_t>(std::ceil(static_cast<double>(now) * analysis.fs / 1000.0));
+  first_after_resume = true;
+}
+
+bool Capture_is_stopped() {
+  std::lock_guard lock(free_clock.mutex);
+  return free_clock.running;
+}
+
+void Set_capture_lost(Capture_lost_fn fn) {
+  capture_lost = fn;
 }
 
 void Set_first_buffer_pending() {
@@ -82,15 +150,31 @@ void Set_first_buffer_pending() {
 }
 void Freeze_capture() {
   frozen = true;
+  std::lock_guard lock(free_clock.mutex);
+  if (free_clock.running && !free_clock.frozen) {
+    free_clock.base = free_clock.Now();
+    free_clock.frozen = true;
+  }
 }
 void Unfreeze_capture() {
   frozen = false;
+  std::lock_guard lock(free_clock.mutex);
+  if (free_clock.frozen) {
+    free_clock.frozen = false;
+    free_clock.since = std::chrono::steady_clock::now();
+  }
 }
 bool Is_frozen() {
   return frozen;
 }
 
 int32_t Analysis_time() {
+  {
+    std::lock_guard lock(free_clock.mutex);
+    if (free_clock.running) {
+      return free_clock.Now();
+    }
+  }
   return analysis_time.load(std::memory_order_relaxed);
 }
 
@@ -154,6 +238,18 @@ Buffer_result Process_buffer(const int16_t* samples, int32_t n, void (*after_fil
 }
 
 intptr_t Traite_data(window::Window* window, uint32_t msg, uintptr_t p, intptr_t q) {
+  if (msg == wave_in::MM_WIM_LOST) {
+    try {
+      if (capture_lost != nullptr) {
+        capture_lost(static_cast<wave_in::Handle>(p));
+      }
+    } catch (const std::exception& error) {
+      logfile::Log_line(named_error::Describe(error));
+    } catch (...) {
+      logfile::Log_line(named_error::Describe_unknown());
+    }
+    return 0;
+  }
   if (msg != messages::MM_WIM_DATA) {
     return window::Default_proc(window, msg, p, q);
   }
@@ -178,6 +274,10 @@ intptr_t Traite_data(window::Window* window, uint32_t msg, uintptr_t p, intptr_t
     Requeue requeue{device, header};
     const Buffer_result r = Process_buffer(reinterpret_cast<const int16_t*>(header->data),
                                            bytes / 2, Give_back, &requeue);
+    if (first_after_resume) {
+      first_after_resume = false;
+      logfile::Log_line("Traite_data: first buffer analysed since capture resumed");
+    }
     if (show_result != nullptr) {
       show_result(r.level, r.frequency, r.note, r.octave, r.band);
     }

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "audio/data_pkg.h"
+#include "platform/wave_in/wave_in.h"
 #include "platform/window/window.h"
 
 namespace process_pkg {
@@ -27,11 +28,12 @@ window::Window* Data_window();
 
 // Start of capture: an analysis buffer of 2 x Buffer_size zeros, empty, no band
 // chosen yet, the sample count of the time base back to 0 (Analysis_time keeps
-// its value until the first window is analysed).
+// its value until the first window is analysed); the time base follows capture
+// again.
 void Init_analysis();
 
 // The data window's procedure. Handles MM_WIM_DATA (p = wave_in handle, q =
-// wave_in::Header*) and answers 0; passes everything else on. Errors in the
+// wave_in::Header*) and MM_WIM_LOST and answers 0; passes everything else on. Errors in the
 // handling of one buffer are logged and capture goes on.
 intptr_t Traite_data(window::Window* window, uint32_t msg, uintptr_t p, intptr_t q);
 
@@ -43,8 +45,26 @@ void Freeze_capture();
 void Unfreeze_capture();
 bool Is_frozen();
 
-// ms of the latest analysed window. Any thread.
+// ms of the latest analysed window. Any thread. While capture is stopped by
+// Capture_stopped it runs on with the steady clock instead (standing still
+// while frozen), so that a song plays without a microphone.
 int32_t Analysis_time();
+
+// The time base without capture: from now until Capture_resumed or the next
+// Init_analysis, Analysis_time advances by the elapsed real time from the
+// value it has now. A second call changes nothing.
+void Capture_stopped();
+// Capture delivers again: the analysis clock takes over from the value the
+// time base has reached, so it never goes back; the windows analysed next
+// carry times from there on. The sung history keeps the gap. Nothing when
+// capture was not stopped.
+void Capture_resumed();
+bool Capture_is_stopped();
+
+// The data window hands on wave_in::MM_WIM_LOST (a capture device that went
+// away) to this function, installed by the user interface; may be null.
+using Capture_lost_fn = void (*)(wave_in::Handle device);
+void Set_capture_lost(Capture_lost_fn capture_lost);
 
 // What one buffer produced, for the read-outs.
 struct Buffer_result {

@@ -48,32 +48,100 @@ void Install_error_texts() {
   utils_pkg::Set_mm_error_text(Mm_error_text);
 }
 
+namespace {
+
+// The steps of Start_lecture; the first failing one is given to failed (its
+// result and label), which may throw, and the answer is then false.
+template <class Failed>
+bool Open_and_start(Failed&& failed) {
+  Stop_lecture();
+  const int32_t n = Settings.Buffer_size;
+  uint32_t result =
+      wave_in::Open(&device, Settings.Wave_in_device, Capture_format(), process_pkg::Data_window());
+  if (result != wave_in::MMSYSERR_NOERROR) {
+    device = 0;
+    failed(result, "Win_Audio.Start_lecture: waveInOpen");
+    return false;
+  }
+  for (int32_t i = 0; i < BUFFER_COUNT; ++i) {
+    wave_in::Header& h = headers[static_cast<size_t>(i)];
+    std::vector<int16_t>& area = sample_areas[static_cast<size_t>(i)];
+    area.assign(static_cast<size_t>(n), 0);
+    h = wave_in::Header{};
+    h.data = reinterpret_cast<char*>(area.data());
+    h.buffer_length = static_cast<uint32_t>(n);  // bytes: n / 2 samples per buffer
+    h.user = static_cast<uintptr_t>(i + 1);
+    result = wave_in::Prepare_header(device, &h);
+    if (result != wave_in::MMSYSERR_NOERROR) {
+      failed(result, "Win_Audio.Start_lecture: waveInPrepareHeader");
+      return false;
+    }
+    result = wave_in::Add_buffer(device, &h);
+    if (result != wave_in::MMSYSERR_NOERROR) {
+      failed(result, "Win_Audio.Start_lecture: waveInAddBuffer");
+      return false;
+    }
+  }
+  result = wave_in::Start(device);
+  if (result != wave_in::MMSYSERR_NOERROR) {
+    failed(result, "Win_Audio.Start_lecture: waveInStart");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Start_lecture() {
   Install_error_texts();
   utils_pkg::Fatal_guard([] {
-    Stop_lecture();
-    const int32_t n = Settings.Buffer_size;
-    Check_mm_result(wave_in::Open(&device, Settings.Wave_in_device, Capture_format(),
-                                  process_pkg::Data_window()),
-                    "Win_Audio.Start_lecture: waveInOpen");
-    for (int32_t i = 0; i < BUFFER_COUNT; ++i) {
-      wave_in::Header& h = headers[static_cast<size_t>(i)];
-      std::vector<int16_t>& area = sample_areas[static_cast<size_t>(i)];
-      area.assign(static_cast<size_t>(n), 0);
-      h = wave_in::Header{};
-      h.data = reinterpret_cast<char*>(area.data());
-      h.buffer_length = static_cast<uint32_t>(n);  // bytes: n / 2 samples per buffer
-      h.user = static_cast<uintptr_t>(i + 1);
-      Check_mm_result(wave_in::Prepare_header(device, &h),
-                      "Win_Audio.Start_lecture: waveInPrepareHeader");
-      Check_mm_result(wave_in::Add_buffer(device, &h), "Win_Audio.Start_lecture: waveInAddBuffer");
-    }
-    Check_mm_result(wave_in::Start(device), "Win_Audio.Start_lecture: waveInStart");
+    Open_and_start([](uint32_t result, const char* label) { Check_mm_result(result, label); });
     return intptr_t{0};
   });
 }
 
+bool Try_start_lecture(std::string* reason) {
+  const bool started = Open_and_start([reason](uint32_t result, const char* label) {
+    *reason = std::string(label) + ": " + wave_in::Error_text(result);
+  });
+  if (!started) {
+    Stop_lecture();
+  }
+  return started;
+}
+
+int32_t Find_microphone(const std::string& name) {
+  if (name.empty()) {
+    return -1;
+  }
+  const uint32_t count = wave_in::Get_num_devs();
+  for (uint32_t number = 0; number < count; ++number) {
+    wave_in::Caps caps;
+    if (wave_in::Get_dev_caps(number, &caps) == wave_in::MMSYSERR_NOERROR &&
+        conversions::C_to_text(caps.product_name, sizeof caps.product_name) == name) {
+      return static_cast<int32_t>(number);
+    }
+  }
+  return -1;
+}
+
+namespace {
+
+// Whether the chosen microphone is the device under its number now.
+bool Chosen_microphone_present() {
+  wave_in::Caps caps;
+  return !Settings.Wave_in_device_name.empty() &&
+         wave_in::Get_dev_caps(Settings.Wave_in_device, &caps) == wave_in::MMSYSERR_NOERROR &&
+         conversions::C_to_text(caps.product_name, sizeof caps.product_name) ==
+             Settings.Wave_in_device_name;
+}
+
+}  // namespace
+
 bool Microphone_opens(std::string* reason) {
+  if (!Chosen_microphone_present()) {
+    return true;
+  }
   wave_in::Handle probe = 0;
   const uint32_t result =
       wave_in::Open(&probe, Settings.Wave_in_device, Capture_format(), process_pkg::Data_window());
@@ -213,16 +281,22 @@ bool Check_config() {
   }
   wave_in::Caps caps;
   const uint32_t result = wave_in::Get_dev_caps(Settings.Wave_in_device, &caps);
-  if (result == wave_in::MMSYSERR_BADDEVICEID) {
+  if (result == wave_in::MMSYSERR_BADDEVICEID && wave_in::Get_num_devs() == 0) {
+    // No capture device at all (none plugged in, no sound server yet): the
+    // dialog could offer nothing else, so the choice stands and capture waits.
+    logfile::Log_line("Win_Audio.Check_config: no capture device present, kept: \"" +
+                      Settings.Wave_in_device_name + "\"");
+  } else if (result == wave_in::MMSYSERR_BADDEVICEID) {
     // The stored microphone is gone: ask again instead of refusing to start.
     logfile::Log_line("Win_Audio.Check_config: waveInGetDevCaps" +
                       std::string(intl_en::LINE_BREAK) + wave_in::Error_text(result));
     return false;
-  }
-  Check_mm_result(result, "Win_Audio.Check_config: waveInGetDevCaps");
-  const std::string name = conversions::C_to_text(caps.product_name, sizeof caps.product_name);
-  if (name != Settings.Wave_in_device_name) {
-    return false;
+  } else {
+    Check_mm_result(result, "Win_Audio.Check_config: waveInGetDevCaps");
+    const std::string name = conversions::C_to_text(caps.product_name, sizeof caps.product_name);
+    if (name != Settings.Wave_in_device_name) {
+      return false;
+    }
   }
   midi_out::Caps midi_caps;
   const uint32_t midi_result = midi_out::Get_dev_caps(Settings.Midi_out_device, &midi_caps);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/wave_in/wave_in.h"
 
@@ -19,6 +20,13 @@ inline constexpr int32_t BUFFER_COUNT = 11;
 // Any error is fatal: logged, the log closed, the "Fatal error !" box shown and
 // the quit message posted.
 void Start_lecture();
+// Start_lecture without the fatal path, for capture that opens again on its
+// own: on failure the device is released, *reason gets the wave-input error
+// text (with the failing step) and the answer is false; nothing is shown.
+bool Try_start_lecture(std::string* reason);
+// The number of the capture device whose name is exactly name, or -1 when no
+// device of that name is present (an empty name is never present).
+int32_t Find_microphone(const std::string& name);
 // Stops capture and releases the device (reset, unprepare, close). The sample
 // areas are kept until the next start, so no buffer is freed while a device holds
 // it. Does nothing when capture is not running.
@@ -48,15 +56,19 @@ void Set_Micro_Volume(uint16_t value);
 // True when the stored microphone name (exact bytes) is the name of the device
 // under the stored number and the MIDI device's name matches too. A stored
 // microphone number with no device behind it gives false (the parameters dialog
-// follows) rather than a fatal error. Without a MIDI device: the "No MIDI device"
-// box, true, No_midi_device unchanged. A sampling frequency the analysis does
-// not support gives false (logged) before any device is looked at.
+// follows) rather than a fatal error; but when no capture device is present at
+// all there is nothing to choose from: the microphone part is taken as it is
+// (logged), capture waits for it (or stays off without a name). Without a MIDI device: the "No MIDI
+// device" box, true, No_midi_device unchanged. A sampling frequency the analysis does not support
+// gives false (logged) before any device is looked at.
 bool Check_config();
 
 // Whether Settings.Wave_in_device opens at Settings.Sampling_frequency: it is
 // opened and closed at once. When not, *reason gets the wave-input error text.
 // A listed device may still refuse (busy, no server behind it, a file that
-// cannot be read).
+// cannot be read). True without a try when the chosen microphone is not
+// present (no name, or not the device under that number): capture then waits
+// for it, which is no refusal.
 bool Microphone_opens(std::string* reason);
 
 // Makes Check_mm_result show the wave-input error texts (done by Start_lecture

@@ -231,6 +231,10 @@ void Draw_spectre(int32_t band);
 void Show_pitch(float frequency, int32_t note, int32_t octave);
 // NOM_FIC_ID := the song's file name (empty when none).
 void Show_file_name();
+// A notice where the band levels are drawn, for as long as no buffer comes to
+// draw them (capture off or its device gone): the headline and, under it, the
+// detail (may be empty), centred in white on the display's background.
+void Show_notice(std::string_view headline, std::string_view detail);
 
 // Decimal digits of v >= 0, no sign, no blank.
 std::string Image_integer(int32_t v);

@@ -193,6 +193,27 @@ void Show_pitch(float frequency, int32_t note, int32_t octave) {
   internal::Set_text(common_types::OCT_ID, std::string_view(buffer, result.ptr - buffer));
 }
 
+void Show_notice(std::string_view headline, std::string_view detail) {
+  Display_target t;
+  if (!internal::Target(common_types::SPECTRE_ID, &t)) {
+    return;
+  }
+  gdi::Fill_rect(t.dc, {0, 0, t.width, t.height}, t.background ? t.background : Brush_black);
+  gdi::Select_object(t.dc, Font_18_bold);
+  gdi::Set_bk_mode(t.dc, gdi::TRANSPARENT);
+  gdi::Set_text_color(t.dc, COLOR_WHITE);
+  const uint32_t flags = gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE;
+  const int32_t middle = t.height / 2;
+  window::Rect top{0, detail.empty() ? 0 : middle - 24, t.width,
+                   detail.empty() ? t.height : middle};
+  gdi::Draw_text(t.dc, headline, &top, flags);
+  if (!detail.empty()) {
+    window::Rect bottom{0, middle, t.width, middle + 24};
+    gdi::Draw_text(t.dc, detail, &bottom, flags);
+  }
+  internal::Refresh(common_types::SPECTRE_ID);
+}
+
 void Show_file_name() {
   const std::string_view name =
       internal::Song.File_name ? internal::Song.File_name() : std::string_view();

@@ -45,4 +45,13 @@ inline constexpr const char* NO_DEVICES_CHOSEN =
 inline constexpr const char* CHOOSE_ANOTHER_MICROPHONE =
     "Please choose another microphone or sampling frequency.";
 
+// Capture without a microphone, and a microphone that goes away and comes back:
+// the parameters dialog's list entry and line, and the main window's notices.
+inline constexpr const char* NO_MICROPHONE_ENTRY = "No microphone found";
+inline constexpr const char* NO_MICROPHONE_LINE =
+    "No microphone found: the program runs without capture.";
+inline constexpr const char* NOTICE_NO_MICROPHONE = "No microphone";
+inline constexpr const char* NOTICE_MICROPHONE_MISSING = "Microphone not found:";
+inline constexpr const char* NOTICE_MICROPHONE_LOST = "Microphone lost:";
+
 }  // namespace intl_en

@@ -124,6 +124,8 @@ void On_size(window::Window* w, uintptr_t p, intptr_t q) {
 void On_timer() {
   if (!Get_state().frozen) {
     affichage_pkg::Draw_score(process_pkg::Analysis_time());
+  Poll_capture();
+  midi_pkg::Watch_output();
     if (midi_pkg::Is_playing()) {
       affichage_pkg::Scroll_texte();
       Show_counter();
@@ -449,9 +451,7 @@ void Start_appli() {
   process_pkg::Set_first_buffer_pending();
   process_pkg::Init_analysis();
   erb_filters::Build_filters();
-  win_audio::Open_Mixer();
-  Fader_from_mixer();
-  win_audio::Start_lecture();
+  Start_capture();
   timer_pkg::Start_timer();
   if (!settings.No_midi_device) {
     midi_pkg::Open_midi_device();

@@ -54,6 +54,22 @@ void Stop_appli();
 bool Appli_started();
 
 // The counter object's two labels: the player state (with the recording lamp)
+// Capture as Start_appli leaves it and as it goes on: running; off because no
+// microphone was ever chosen; waiting for the chosen one, absent at the start;
+// lost while it ran, and waited for.
+enum class Capture_state { RUNNING, OFF, WAITING, LOST };
+Capture_state Get_capture_state();
+// Start_appli's capture step: the mixer, the volume fader and capture of the
+// chosen microphone (looked up by name) when it is present, as before;
+// otherwise capture off with a notice in the window and a log line, the time
+// base running on by itself so that songs play. A device that goes away later
+// is reported within a second (notice, log, a recording finished), and
+// Poll_capture reopens capture and the mixer once a device of that name is back.
+void Start_capture();
+// On every timer tick (100 ms): while capture waits, looks for the microphone
+// now and then and reopens it; cheap otherwise.
+void Poll_capture();
+
 // and the song time as MM:SS.d.
 void Show_play_state();
 void Show_counter();

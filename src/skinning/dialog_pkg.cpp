@@ -28,6 +28,7 @@ constexpr const char* DEFAULT_TRACK_NAME = "???";
 constexpr int32_t ID_MICRO = 300;
 constexpr int32_t ID_FREQUENCY = 302;
 constexpr int32_t ID_MIDI = 303;
+constexpr int32_t ID_NO_MICRO = 205;
 constexpr int32_t ID_AUTO_VOLUME = 300;
 constexpr int32_t ID_CHANGE_INSTRUMENT = 301;
 constexpr int32_t ID_INSTRUMENT = 302;
@@ -108,7 +109,14 @@ intptr_t Track_proc(window::Window* dialog, uint32_t msg, uintptr_t p, intptr_t)
 
 void Fill_frequencies(window::Window* dialog, uint32_t device, const std::string& label) {
   wave_in::Caps caps;
-  utils_pkg::Check_mm_result(wave_in::Get_dev_caps(device, &caps), label);
+  if (wave_in_count > 0) {
+    utils_pkg::Check_mm_result(wave_in::Get_dev_caps(device, &caps), label);
+  } else {
+    // Without a microphone the rate is kept for the one that comes later:
+    // every rate the analysis has filters for is offered.
+    caps.formats =
+        wave_in::WAVE_FORMAT_1M16 | wave_in::WAVE_FORMAT_2M16 | wave_in::WAVE_FORMAT_4M16;
+  }
   Send_dlg_item_message(dialog, ID_FREQUENCY, dialogs::CB_RESETCONTENT);
   struct Rate {
     uint32_t format;
@@ -134,11 +142,17 @@ void Fill_frequencies(window::Window* dialog, uint32_t device, const std::string
 
 void Init_parameters(window::Window* dialog) {
   Centre_dialog(dialog);
-  for (uint32_t device = 0; device < std::max<uint32_t>(wave_in_count, 1); ++device) {
+  for (uint32_t device = 0; device < wave_in_count; ++device) {
     Combo_add(dialog, ID_MICRO,
               Wave_in_name(device, "Dialog_Proc_All.INITDIALOG: waveInGetDevCaps-1"));
   }
-  Combo_select(dialog, ID_MICRO, Settings.Wave_in_device);
+  if (wave_in_count == 0) {
+    logfile::Log_line("Dialog_Proc_All.INITDIALOG: no capture device present");
+    Combo_add(dialog, ID_MICRO, intl_en::NO_MICROPHONE_ENTRY);
+    Combo_select(dialog, ID_MICRO, 0);
+  } else {
+    Combo_select(dialog, ID_MICRO, Settings.Wave_in_device);
+  }
   Fill_frequencies(dialog, 0, "Dialog_proc_all.INITDIALOG: waveInGetDevCaps-2");
   if (midi_out_count > 0) {
     for (uint32_t device = 0; device < midi_out_count; ++device) {
@@ -166,9 +180,13 @@ bool Accept_parameters(window::Window* dialog) {
   if (micro == dialogs::CB_ERR || frequency.empty()) {
     return false;
   }
-  Settings.Wave_in_device = static_cast<uint32_t>(micro);
-  Settings.Wave_in_device_name =
-      Wave_in_name(Settings.Wave_in_device, "Dialog_proc_all.WMCOMMAND: waveInGetDevCaps");
+  // With no microphone listed the choice made before stands: capture waits
+  // for that microphone, or stays off when none was ever chosen.
+  if (wave_in_count > 0) {
+    Settings.Wave_in_device = static_cast<uint32_t>(micro);
+    Settings.Wave_in_device_name =
+        Wave_in_name(Settings.Wave_in_device, "Dialog_proc_all.WMCOMMAND: waveInGetDevCaps");
+  }
   if (!Settings.No_midi_device) {
     intptr_t midi = Combo_selection(dialog, ID_MIDI);
     Settings.Midi_out_device = midi == dialogs::CB_ERR ? 0 : static_cast<uint32_t>(midi);
@@ -216,7 +234,7 @@ intptr_t Dialog_proc_all(window::Window* dialog, uint32_t msg, uintptr_t p, intp
       if (id == ID_MICRO && code == dialogs::CBN_SELCHANGE) {
         // The rates offered are those of the microphone now selected.
         intptr_t micro = Combo_selection(dialog, ID_MICRO);
-        if (micro != dialogs::CB_ERR) {
+        if (micro != dialogs::CB_ERR && wave_in_count > 0) {
           Fill_frequencies(dialog, static_cast<uint32_t>(micro),
                            "Dialog_proc_all.COMBO_MICRO: waveInGetDevCaps");
         }
@@ -400,8 +418,10 @@ template_pkg::Template_ptr Parameters_template(uint32_t wave_in_devices,
   auto* t = dialog.get();
   template_pkg::Add_control(t, 73, 80, 71, 16, dialogs::IDOK, "OK", Control_kind::BUTTON);
   template_pkg::Add_control(t, 12, 15, 43, 12, 200, "Microphone", Control_kind::STATIC);
-  template_pkg::Add_control(t, 67, 15, 135, static_cast<int16_t>(18 * wave_in_devices), ID_MICRO,
-                            "", Control_kind::COMBO_BOX);
+  // Without a capture device the list holds its one "none found" entry.
+  template_pkg::Add_control(t, 67, 15, 135,
+                            static_cast<int16_t>(18 * std::max<uint32_t>(wave_in_devices, 1)),
+                            ID_MICRO, "", Control_kind::COMBO_BOX);
   template_pkg::Add_control(t, 12, 35, 43, 12, 202, "Frequency", Control_kind::STATIC);
   template_pkg::Add_control(t, 67, 35, 135, 54, ID_FREQUENCY, "", Control_kind::COMBO_BOX);
   template_pkg::Add_control(t, 12, 55, 43, 12, 203, "MIDI device", Control_kind::STATIC);
@@ -437,10 +457,17 @@ template_pkg::Template_ptr Options_template(int32_t skins) {
   template_pkg::Add_control(t, 140, 55, 90, 288, ID_FAMILY, "", Control_kind::COMBO_BOX);
   template_pkg::Add_control(t, 52, 75, 80, 12, 203, "Melody instruments", Control_kind::STATIC);
   template_pkg::Add_control(t, 140, 75, 90, 144, ID_INSTRUMENT, "", Control_kind::COMBO_BOX);
+  if (wave_in_devices == 0) {
+    // Between the last row and the OK button, across the dialog.
+    template_pkg::Add_control(t, 12, 67, 206, 11, ID_NO_MICRO, intl_en::NO_MICROPHONE_LINE,
+                              Control_kind::STATIC);
+  }
   template_pkg::Add_control(t, 12, 95, 80, 12, 203, "Interface (skin)", Control_kind::STATIC);
   template_pkg::Add_control(t, 100, 95, 80, static_cast<int16_t>(18 * skins), ID_SKIN, "",
                             Control_kind::COMBO_BOX);
   return dialog;
+  // The devices present now: some may have come or gone since the start.
+  wave_in::Refresh_devices();
 }
 
 bool Options() {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <samplerate.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -41,9 +42,26 @@ bool Is_supported_rate(uint32_t fs) {
 
 // ---- SDL's capture devices ----
 
+// This module's hold on SDL's audio subsystem (UI thread). Without a sound
+// server behind a driver that SDL was told to use, the start fails; it is
+// tried again now and then, so that a server started later is found.
+bool sdl_audio_held = false;
+bool sdl_audio_tried = false;
+std::chrono::steady_clock::time_point sdl_audio_tried_at;
+constexpr auto SDL_AUDIO_RETRY = std::chrono::seconds(1);
+
 bool Sdl_audio_ready() {
-  static const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  return ready;
+  if (sdl_audio_held) {
+    return true;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (sdl_audio_tried && now - sdl_audio_tried_at < SDL_AUDIO_RETRY) {
+    return false;
+  }
+  sdl_audio_tried = true;
+  sdl_audio_tried_at = now;
+  sdl_audio_held = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  return sdl_audio_held;
 }
 
 int Sdl_capture_count() {
@@ -131,7 +149,24 @@ class Sample_ring {
   std::atomic<uint64_t> dropped_{0};
 };
 
+// What SDL's capture callback reaches: the ring and the device it feeds from.
+struct Sdl_capture {
+  explicit Sdl_capture(size_t capacity) : ring(capacity) {}
+  Sample_ring ring;
+  // Set right after the open, before the device is unpaused (SDL calls a
+  // paused capture device's callback never).
+  std::atomic<SDL_AudioDeviceID> id{0};
+};
+
 // ---- Devices ----
+
+// The file microphone's device is present while its file can be read: a file
+// taken away stands for a microphone pulled out.
+constexpr auto FILE_CHECK_PERIOD = std::chrono::milliseconds(50);
+
+bool File_present(const std::string& path) {
+  return ::access(path.c_str(), R_OK) == 0;
+}
 
 struct Device {
   Handle handle = 0;
@@ -149,8 +184,11 @@ struct Device {
 
   // Source: an SDL capture device, or the file.
   SDL_AudioDeviceID sdl = 0;
-  std::unique_ptr<Sample_ring> ring;
+  std::unique_ptr<Sdl_capture> capture;
   std::shared_ptr<const File_samples> file;
+  std::string file_path;
+  std::chrono::steady_clock::time_point file_checked_at;
+  bool lost = false;  // went away; reported once
   size_t file_position = 0;
   std::chrono::steady_clock::time_point started_at;
   uint64_t produced = 0;  // file samples delivered since the start
@@ -207,6 +245,38 @@ void Deliver(Device& d, int16_t* samples, size_t count) {
   }
 }
 
+// Caller holds device.mutex.
+void Drain(Device& d) {
+  for (;;) {
+    const size_t count = d.capture->ring.Pop(d.scratch.data(), d.scratch.size());
+    if (count == 0) {
+      return;
+    }
+    Deliver(d, d.scratch.data(), count);
+  }
+}
+
+// Whether the file microphone's file is still there; looked at every
+// FILE_CHECK_PERIOD. Caller holds device.mutex.
+bool Check_file(Device& d) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - d.file_checked_at < FILE_CHECK_PERIOD) {
+    return true;
+  }
+  d.file_checked_at = now;
+  return File_present(d.file_path);
+}
+
+// The device went away: what it captured so far goes to the application, then
+// the loss is said once. Caller holds device.mutex.
+void Report_lost(Device& d) {
+  d.lost = true;
+  if (!d.queue.empty() && d.queue.front()->bytes_recorded > 0) {
+    Complete_front(d);
+  }
+  window::Post_message(d.notify, MM_WIM_LOST, d.handle, 0);
+}
+
 void Run_delivery(Device* d) {
   std::unique_lock lock(d->mutex);
   while (!d->quit) {
@@ -217,14 +287,19 @@ void Run_delivery(Device* d) {
     if (!d->started) {
       continue;
     }
-    if (d->ring) {
-      for (;;) {
-        const size_t count = d->ring->Pop(d->scratch.data(), d->scratch.size());
-        if (count == 0) {
-          break;
-        }
-        Deliver(*d, d->scratch.data(), count);
+    if (d->lost) {
+      continue;
+    }
+    if (d->capture) {
+      // The state is read before the ring is emptied: whatever the callback
+      // pushed before the device ended is then delivered in full.
+      const bool gone = SDL_GetAudioDeviceStatus(d->sdl) == SDL_AUDIO_STOPPED;
+      Drain(*d);
+      if (gone) {
+        Report_lost(*d);
       }
+    } else if (d->file && !Check_file(*d)) {
+      Report_lost(*d);
     } else if (d->file) {
       // Real time: as many samples as the clock says since the start.
       const auto elapsed = std::chrono::steady_clock::now() - d->started_at;
@@ -276,8 +351,15 @@ void Close_all_at_exit() {
 }
 
 void Sdl_callback(void* user, Uint8* stream, int length) {
-  static_cast<Sample_ring*>(user)->Push(reinterpret_cast<const int16_t*>(stream),
-                                        static_cast<size_t>(length) / sizeof(int16_t));
+  auto* capture = static_cast<Sdl_capture*>(user);
+  // Once SDL has found the device gone it keeps calling with silence it made
+  // up, at its own pace; the block of the disconnection itself is padded with
+  // it. None of that was captured.
+  if (SDL_GetAudioDeviceStatus(capture->id.load(std::memory_order_acquire)) != SDL_AUDIO_PLAYING) {
+    return;
+  }
+  capture->ring.Push(reinterpret_cast<const int16_t*>(stream),
+                     static_cast<size_t>(length) / sizeof(int16_t));
 }
 
 }  // namespace
@@ -553,25 +635,30 @@ uint32_t Open(Handle* handle, uint32_t number, const Format& format, window::Win
   d->notify = notify;
   d->scratch.resize(d->fs / 50);
   if (is_file) {
-    d->file = Load_file(File_microphone_path(), d->fs);
+    d->file_path = File_microphone_path();
+    // The samples of a file read before are kept, but a file taken away since
+    // is a microphone that is not there.
+    d->file = File_present(d->file_path) ? Load_file(d->file_path, d->fs) : nullptr;
     if (!d->file) {
       return MMSYSERR_NODRIVER;
     }
+    d->file_checked_at = std::chrono::steady_clock::now();
   } else {
-    d->ring = std::make_unique<Sample_ring>(d->fs);  // one second of slack
+    d->capture = std::make_unique<Sdl_capture>(d->fs);  // one second of slack
     SDL_AudioSpec wanted{};
     wanted.freq = static_cast<int>(d->fs);
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
     wanted.samples = 512;
     wanted.callback = Sdl_callback;
-    wanted.userdata = d->ring.get();
+    wanted.userdata = d->capture.get();
     SDL_AudioSpec obtained{};
     const char* name = SDL_GetAudioDeviceName(static_cast<int>(number), 1);
     d->sdl = SDL_OpenAudioDevice(name, 1, &wanted, &obtained, 0);
     if (d->sdl == 0) {
       return MMSYSERR_NODRIVER;
     }
+    d->capture->id.store(d->sdl, std::memory_order_release);
   }
   static const bool exit_handler = std::atexit(Close_all_at_exit) == 0;
   (void)exit_handler;
@@ -709,6 +796,24 @@ bool Is_open(Handle handle) {
   return Find(handle) != nullptr;
 }
 
+void Refresh_devices() {
+  {
+    std::lock_guard lock(devices_mutex);
+    if (!devices.empty()) {
+      return;
+    }
+  }
+  // SDL counts the holds on a subsystem: when another part of the program
+  // holds it too, this only gives ours back and takes it again, and its
+  // devices stay as they are.
+  if (sdl_audio_held) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_audio_held = false;
+  }
+  sdl_audio_tried = false;
+  Sdl_audio_ready();
+}
+
 void Set_software_gain(uint32_t device, uint32_t gain) {
   attenuations[device % MAX_DEVICES].store(65535 - std::min<uint32_t>(gain, 65535),
                                            std::memory_order_relaxed);
@@ -724,7 +829,7 @@ uint64_t Dropped_samples(Handle handle) {
     return 0;
   }
   std::lock_guard lock(d->mutex);
-  return d->dropped + (d->ring ? d->ring->Dropped() : 0);
+  return d->dropped + (d->capture ? d->capture->ring.Dropped() : 0);
 }
 
 }  // namespace wave_in

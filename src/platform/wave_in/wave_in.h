@@ -12,10 +12,16 @@
 // Header*. Handles are never reused, so a message that arrives after its device
 // was closed is recognised by Is_open being false.
 //
+// A device that goes away while open (unplugged, its sound server ended or
+// restarted, the file microphone's file removed) is reported once with
+// MM_WIM_LOST. Nothing it did not capture ever reaches a buffer: SDL keeps
+// calling a disconnected device's callback with silence of its own making, and
+// that is dropped.
+//
 // Threads: every call comes from the UI thread. Samples are produced on an SDL
 // audio thread (which only copies into a lock-free single-producer ring) or on the
-// file microphone's pacing thread; a per-device delivery thread fills the headers
-// and posts the messages.
+// file microphone's pacing thread; a per-device delivery thread fills the headers,
+// watches the device's state and posts the messages.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +29,7 @@
 #include <vector>
 
 #include "platform/system/mm_result.h"
+#include "platform/window/messages.h"
 
 namespace window {
 struct Window;
@@ -78,6 +85,22 @@ uint32_t Get_num_devs();
 uint32_t Get_dev_caps(uint32_t device, Caps* caps);
 
 using Handle = uint32_t;  // 0 is never a valid handle
+
+// Posted to the notification window, p = the handle, when an open device has
+// stopped delivering because it went away. What it captured before has been
+// given back first (a partly filled buffer included, with its true
+// bytes_recorded); headers still queued stay queued and get nothing more. The
+// device stays open until Close; opening it again once it is back is the
+// caller's business. Posted at most once per open device, within a few
+// milliseconds of the device's end.
+inline constexpr uint32_t MM_WIM_LOST = messages::WM_APP + 0x20;
+
+// Reads the list of capture devices afresh (drivers detected again) when this
+// module has no device open and no other part of the program holds SDL's audio
+// subsystem; otherwise the list stays as SDL keeps it (a sound server's own
+// hot-plug events keep it current while that server runs). Device numbers may
+// change. For the parameters dialog, which must list what is present now.
+void Refresh_devices();
 
 // Opens device for PCM mono 16-bit at 11025, 22050 or 44100 Hz; filled buffers
 // go to notify.

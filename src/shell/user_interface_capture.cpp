@@ -1,0 +1,137 @@
+// Capture as the main window keeps it: started with the audio side when the
+// chosen microphone is present, otherwise off with a notice where the band
+// levels are drawn; a microphone that goes away is said at once and waited for,
+// and reopened (capture and mixer) when a device of the same name is back.
+#include <string>
+
+#include "audio/process_pkg.h"
+#include "audio/wavefile_pkg.h"
+#include "audio/win_audio.h"
+#include "display/affichage_pkg.h"
+#include "shell/common_types.h"
+#include "shell/intl_en.h"
+#include "shell/user_interface.h"
+#include "support/log.h"
+
+namespace user_interface {
+
+namespace {
+
+using common_types::Settings;
+
+// The awaited microphone is looked for every POLL_TICKS timer ticks of 100 ms:
+// cheap (SDL's list in memory), and an open is tried only when its name is
+// listed.
+constexpr int32_t POLL_TICKS = 2;
+
+struct Capture {
+  Capture_state state = Capture_state::OFF;
+  int32_t ticks = 0;
+  std::string last_failure;  // logged once until it changes
+};
+Capture capture;
+
+void Show_notice() {
+  const std::string& name = Settings.Wave_in_device_name;
+  affichage_pkg::Draw_volume(0);
+  switch (capture.state) {
+    case Capture_state::OFF:
+      affichage_pkg::Show_notice(intl_en::NOTICE_NO_MICROPHONE, "");
+      break;
+    case Capture_state::WAITING:
+      affichage_pkg::Show_notice(intl_en::NOTICE_MICROPHONE_MISSING, name);
+      break;
+    case Capture_state::LOST:
+      affichage_pkg::Show_notice(intl_en::NOTICE_MICROPHONE_LOST, name);
+      break;
+    case Capture_state::RUNNING:
+      affichage_pkg::Draw_spectre(-1);
+      break;
+  }
+}
+
+// Capture off: the time base runs on by itself, so a song still plays.
+void Stop_with(Capture_state state) {
+  capture.state = state;
+  capture.ticks = 0;
+  capture.last_failure.clear();
+  process_pkg::Capture_stopped();
+  Show_notice();
+}
+
+void Capture_lost(wave_in::Handle device) {
+  if (capture.state != Capture_state::RUNNING || device != win_audio::Device()) {
+    return;  // a device closed since, or a loss already handled
+  }
+  logfile::Log_line("Capture: the microphone went away: \"" + Settings.Wave_in_device_name + "\"");
+  if (Is_recording()) {
+    // What was captured up to the loss is in the file; it ends there, with
+    // its final sizes, and is not continued later without the user.
+    const std::string file = wavefile_pkg::File_name();
+    Stop_recording();
+    logfile::Log_line("Capture: recording finished at the loss: " + file + ", " +
+                      std::to_string(wavefile_pkg::Bytes_written()) + " bytes");
+  }
+  // The mixer stays: it follows its source by itself (the fader acts on the
+  // program's own gain meanwhile) and is opened afresh on the return.
+  win_audio::Stop_lecture();
+  Stop_with(Capture_state::LOST);
+}
+
+}  // namespace
+
+Capture_state Get_capture_state() {
+  return capture.state;
+}
+
+void Start_capture() {
+  process_pkg::Set_capture_lost(Capture_lost);
+  const std::string& name = Settings.Wave_in_device_name;
+  const int32_t number = win_audio::Find_microphone(name);
+  if (number < 0) {
+    logfile::Log_line(name.empty() ? std::string("Capture: no microphone chosen, capture is off")
+                                   : "Capture: the microphone is not present, waiting for it: \"" +
+                                         name + "\"");
+    Stop_with(name.empty() ? Capture_state::OFF : Capture_state::WAITING);
+    return;
+  }
+  // Numbers follow the devices present: the microphone may stand elsewhere
+  // in the list than when it was chosen.
+  Settings.Wave_in_device = static_cast<uint32_t>(number);
+  win_audio::Open_Mixer();
+  Fader_from_mixer();
+  win_audio::Start_lecture();
+  capture.state = Capture_state::RUNNING;
+}
+
+void Poll_capture() {
+  const bool waiting =
+      capture.state == Capture_state::WAITING || capture.state == Capture_state::LOST;
+  if (!waiting || !Appli_started() || ++capture.ticks % POLL_TICKS != 0) {
+    return;
+  }
+  const int32_t number = win_audio::Find_microphone(Settings.Wave_in_device_name);
+  if (number < 0) {
+    return;
+  }
+  Settings.Wave_in_device = static_cast<uint32_t>(number);
+  std::string reason;
+  if (!win_audio::Try_start_lecture(&reason)) {
+    // Listed but not working yet (its server still starting): tried again
+    // at the next poll; the log says why once.
+    if (reason != capture.last_failure) {
+      logfile::Log_line("Capture: the microphone does not open yet: " + reason);
+      capture.last_failure = reason;
+    }
+    return;
+  }
+  // The device may stand under another number now: its mixer is opened anew.
+  win_audio::Open_Mixer();
+  Fader_from_mixer();
+  process_pkg::Capture_resumed();
+  capture.state = Capture_state::RUNNING;
+  Show_notice();
+  logfile::Log_line("Capture: the microphone is back: \"" + Settings.Wave_in_device_name + "\"");
+}
+
+}  // namespace user_interface
