@@ -122,10 +122,10 @@ void On_size(window::Window* w, uintptr_t p, intptr_t q) {
 }
 
 void On_timer() {
-  if (!Get_state().frozen) {
-    affichage_pkg::Draw_score(process_pkg::Analysis_time());
   Poll_capture();
   midi_pkg::Watch_output();
+  if (!Get_state().frozen) {
+    affichage_pkg::Draw_score(process_pkg::Analysis_time());
     if (midi_pkg::Is_playing()) {
       affichage_pkg::Scroll_texte();
       Show_counter();
@@ -180,6 +180,12 @@ intptr_t Handle(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
       return 0;
     case messages::MM_MIXM_CONTROL_CHANGE:
       Fader_from_mixer();
+      return 0;
+    case midi_pkg::WM_MIDI_DEVICE_LOST:
+      Stop_playback();
+      utils_pkg::Message_box(intl_en::CAPTION_MIDI, std::string(intl_en::MIDI_DEVICE_LOST) +
+                                                        intl_en::LINE_BREAK +
+                                                        intl_en::CHOOSE_ANOTHER_MIDI_DEVICE);
       return 0;
     case messages::WM_LBUTTONDOWN:
       if (p == SCORE_ID) {
