@@ -303,18 +303,24 @@ void Send_parent(uint32_t msg, Object_id id, intptr_t q) {
   window::Send_message(parent_window, msg, id, q);
 }
 
+// A drag's step: the cursor to a place on the track (clamped), the value from
+// that place, drawn, and the parent told.
+void Drag_cursor_to(Ui_object* o, int32_t along) {
+  auto& f = o->fader;
+  const Axis a = Axis_of(*o);
+  const int32_t p = a.Span() > 0 ? Clamp(along, a.start, a.Last()) : a.start;
+  (f.horizontal ? f.cursor_x : f.cursor_y) = p;
+  f.value = Value_at(*o, p);
+  Draw_fader(o);
+  Send_parent(UI_FADER_MOVED, o->id, 0);
+}
+
 void Fader_message(Ui_object* o, uint32_t msg, int32_t mx, int32_t my) {
   auto& f = o->fader;
   switch (msg) {
     case WM_MOUSEMOVE:
       if (f.state == FADER_ON) {
-        const Axis a = Axis_of(*o);
-        const int32_t along = f.horizontal ? mx : my;
-        const int32_t p = a.Span() > 0 ? Clamp(along - f.grab_offset, a.start, a.Last()) : a.start;
-        (f.horizontal ? f.cursor_x : f.cursor_y) = p;
-        f.value = Value_at(*o, p);
-        Draw_fader(o);
-        Send_parent(UI_FADER_MOVED, o->id, 0);
+        Drag_cursor_to(o, (f.horizontal ? mx : my) - f.grab_offset);
       }
       break;
     case WM_LBUTTONDOWN:
@@ -650,6 +656,12 @@ void Disable(Object_id id) {
     o->fader.state = FADER_INVAL;
     Draw_fader(o);
   } else if (o->kind == BUTTON) {
+    // A hovered button holds the capture until the pointer leaves it, which a
+    // disabled button no longer notices: it lets the capture go now, or every
+    // later click of the window would come to it and be ignored (a key that
+    // disables the button under a resting pointer). The capture's end makes
+    // the face BUT_OFF, so the disabled face is set after it.
+    Release_own_capture(o);
     o->button.state = BUT_INVAL;
     Draw_button(o);
   }
@@ -657,6 +669,15 @@ void Disable(Object_id id) {
 
 bool Is_enabled(Object_id id) {
   return Object_of_kind(id, BUTTON, "Is_enabled")->button.state != BUT_INVAL;
+}
+
+bool Drag_fader(Object_id id, int32_t pixels) {
+  Ui_object* o = Object_of_kind(id, FADER, "Drag_fader");
+  if (o->fader.state == FADER_INVAL) {
+    return false;
+  }
+  Drag_cursor_to(o, Position(*o) + pixels);
+  return true;
 }
 
 void Redraw_object(Object_id id) {

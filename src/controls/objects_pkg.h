@@ -156,6 +156,11 @@ void Enable(Object_id id);
 void Disable(Object_id id);
 // BUTTON: state is not BUT_INVAL.
 bool Is_enabled(Object_id id);
+// FADER: moves the cursor along the track by pixels (right or down when
+// positive, clamped to the track) exactly as a drag of the mouse would, and
+// reports the new value to the parent as a drag does. A disabled fader does
+// not move: false.
+bool Drag_fader(Object_id id, int32_t pixels);
 void Redraw_object(Object_id id);
 // DISPLAY: copies the off-screen bitmap to the window inside the frame.
 void Refresh(Ui_object* object);

@@ -218,6 +218,12 @@ intptr_t Handle(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
       Show_play_state();
       Show_counter();
       return 0;
+    case messages::WM_KEYDOWN:
+    case messages::WM_CHAR:
+      if (detail::Press_shortcut(w, msg, static_cast<uint32_t>(p), q)) {
+        return 0;
+      }
+      return window::Default_proc(w, msg, p, q);
     case WM_OPENER_FAILED:
       if (p < OBJECT_ID_COUNT) {
         detail::Opener_failed(static_cast<Object_id>(p), q);

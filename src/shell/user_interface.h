@@ -9,6 +9,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/window/window.h"
+#include "shell/common_types.h"
 
 namespace user_interface {
 
@@ -101,5 +102,18 @@ std::string Counter_text(int32_t ms);
 std::string Recording_base_name(const std::string& path);
 // The play-state word for the player's state: "Stop", "Play" or "Pause".
 const char* Play_state_text(int32_t state);
+
+// What a keyboard shortcut of the main window works: a button is clicked, the
+// history lift is dragged by drag pixels (negative: to the left).
+struct Shortcut {
+  common_types::Object_id object = common_types::NULL_ID;
+  int32_t drag = 0;
+  bool operator==(const Shortcut&) const = default;
+};
+// The shortcut of a WM_KEYDOWN (key: a virtual key) or WM_CHAR (key: the
+// character) with its flags (messages::KEY_*); song_started: the player plays
+// or is paused. NULL_ID when the key is none. Whether the object is enabled is
+// the caller's business.
+Shortcut Shortcut_for(uint32_t msg, uint32_t key, intptr_t flags, bool song_started);
 
 }  // namespace user_interface

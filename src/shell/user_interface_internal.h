@@ -55,4 +55,9 @@ void Measure_click(int32_t x);
 // GOTO_SITE_ID) with the opener's result code.
 void Opener_failed(Object_id id, intptr_t result);
 
+// Keyboard (user_interface_keys.cpp): a WM_KEYDOWN or WM_CHAR of the main
+// window works its shortcut when no dialog runs and the object is enabled.
+// True when it did.
+bool Press_shortcut(window::Window* main, uint32_t msg, uint32_t key, intptr_t flags);
+
 }  // namespace user_interface::detail

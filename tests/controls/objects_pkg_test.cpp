@@ -406,6 +406,29 @@ TEST_F(Objects_test, press_elsewhere_then_release_over_a_button_is_one_click) {
   EXPECT_EQ(window::Get_capture(), nullptr);
 }
 
+// A button disabled while the pointer rests on it after its click (a key
+// shortcut can do that) used to keep the capture and eat every later click.
+TEST_F(Objects_test, a_hovered_button_disabled_lets_the_next_click_go_elsewhere) {
+  Ui_object* exit = objects_pkg::Create_button(SORTIE_ID, LARGE, "Exit", nullptr, 0, 0, 0);
+  Ui_object* help = objects_pkg::Create_button(AIDE_ID, LARGE, "Help", nullptr, 0, 0, 0);
+  Place(exit, 100, 200);
+  Place(help, 300, 200);
+  Mouse(WM_MOUSEMOVE, exit, 10, 10);
+  Mouse(WM_LBUTTONDOWN, exit, 10, 10);
+  Mouse(WM_LBUTTONUP, exit, 10, 10);
+  ASSERT_EQ(window::Get_capture(), exit->window);
+  objects_pkg::Disable(SORTIE_ID);
+  EXPECT_EQ(window::Get_capture(), nullptr);
+  EXPECT_EQ(exit->button.state, objects_pkg::BUT_INVAL);
+  for (uint32_t msg : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}) {
+    headless::Mouse(top, msg, help->x + 10, help->y + 10);
+  }
+  window::Pump_until_idle();
+  auto clicks = Of(objects_pkg::UI_BUTTON_CLICKED);
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(clicks[1].p, AIDE_ID);
+}
+
 TEST_F(Objects_test, after_a_click_one_move_to_another_button_lets_it_take_the_next_click) {
   Ui_object* exit = objects_pkg::Create_button(SORTIE_ID, LARGE, "Exit", nullptr, 0, 0, 0);
   Ui_object* help = objects_pkg::Create_button(AIDE_ID, LARGE, "Help", nullptr, 0, 0, 0);

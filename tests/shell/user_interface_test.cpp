@@ -1,4 +1,5 @@
-// The main window's pure rules: the counter's text and the recording name cut.
+// The main window's pure rules: the counter's text, the recording name cut and
+// the keyboard shortcuts.
 // What the window does with them is checked on the running program (tests/app).
 #include "shell/user_interface.h"
 
@@ -37,6 +38,65 @@ TEST(User_interface, recording_name_loses_only_a_file_extension) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(user_interface::Recording_base_name(c.chosen), c.name) << c.chosen;
+  }
+}
+
+// Each key of the list, its near misses, and the auto-repeat: the
+// toggles ignore a held key, the steps repeat.
+TEST(User_interface, keys_map_to_the_buttons_they_press) {
+  using namespace common_types;
+  using messages::KEY_ALT;
+  using messages::KEY_CONTROL;
+  using messages::KEY_REPEAT;
+  using messages::KEY_SHIFT;
+  using messages::WM_CHAR;
+  using messages::WM_KEYDOWN;
+  using messages::WM_KEYUP;
+  using user_interface::Shortcut;
+  struct Case {
+    uint32_t msg;
+    uint32_t key;
+    intptr_t flags;
+    bool started;
+    Shortcut shortcut;
+  };
+  const Case cases[] = {
+      {WM_KEYDOWN, messages::VK_SPACE, 0, false, {PLAY_ID}},
+      {WM_KEYDOWN, messages::VK_SPACE, 0, true, {PAUSE_ID}},
+      {WM_KEYDOWN, messages::VK_SPACE, KEY_REPEAT, true, {}},
+      {WM_KEYDOWN, messages::VK_SPACE, KEY_SHIFT, false, {PLAY_ID}},
+      {WM_KEYUP, messages::VK_SPACE, 0, false, {}},
+      {WM_CHAR, ' ', 0, false, {}},
+      {WM_KEYDOWN, messages::VK_ESCAPE, 0, true, {STOP_ID}},
+      {WM_KEYDOWN, 'F', 0, false, {FREEZE_ID}},
+      {WM_KEYDOWN, 'F', KEY_CONTROL, false, {}},
+      {WM_KEYDOWN, 'F', KEY_ALT, false, {}},
+      {WM_KEYDOWN, 'F', KEY_REPEAT, false, {}},
+      {WM_CHAR, 'f', 0, false, {}},
+      {WM_KEYDOWN, 'O', KEY_CONTROL, false, {LOAD_ID}},
+      {WM_KEYDOWN, 'O', KEY_CONTROL | KEY_SHIFT, true, {LOAD_ID}},
+      {WM_KEYDOWN, 'O', 0, false, {}},
+      {WM_KEYDOWN, 'O', KEY_CONTROL | KEY_ALT, false, {}},
+      {WM_KEYDOWN, 'R', 0, true, {REC_ID}},
+      {WM_KEYDOWN, 'R', KEY_CONTROL, false, {}},
+      {WM_CHAR, '+', 0, false, {ZOOM_PLUS_ID}},
+      {WM_CHAR, '+', KEY_SHIFT | KEY_REPEAT, false, {ZOOM_PLUS_ID}},
+      {WM_CHAR, '-', 0, true, {ZOOM_MOINS_ID}},
+      {WM_KEYDOWN, messages::VK_PRIOR, 0, true, {TRANS_PLUS_ID}},
+      {WM_KEYDOWN, messages::VK_NEXT, KEY_REPEAT, false, {TRANS_MOINS_ID}},
+      {WM_KEYDOWN, messages::VK_NEXT, KEY_CONTROL, false, {}},
+      {WM_KEYDOWN, messages::VK_UP, 0, false, {SCROLL_PLUS_ID}},
+      {WM_KEYDOWN, messages::VK_DOWN, KEY_REPEAT, false, {SCROLL_MOINS_ID}},
+      {WM_KEYDOWN, messages::VK_LEFT, 0, false, {ASCENSEUR_H_ID, -10}},
+      {WM_KEYDOWN, messages::VK_RIGHT, KEY_REPEAT, false, {ASCENSEUR_H_ID, 10}},
+      {WM_KEYDOWN, messages::VK_RETURN, 0, false, {}},
+      {WM_KEYDOWN, 'P', 0, false, {}},
+  };
+  for (const Case& c : cases) {
+    const Shortcut got = user_interface::Shortcut_for(c.msg, c.key, c.flags, c.started);
+    EXPECT_EQ(got.object, c.shortcut.object)
+        << "msg " << c.msg << " key " << c.key << " flags " << c.flags << " started " << c.started;
+    EXPECT_EQ(got.drag, c.shortcut.drag) << "key " << c.key;
   }
 }
 

@@ -183,6 +183,24 @@ bool Mouse_command(std::istringstream& in, uint32_t msg) {
   return true;
 }
 
+// The words after a key's code: the modifiers held and the auto-repeat flag.
+intptr_t Key_flag(const std::string& word) {
+  struct Flag {
+    const char* word;
+    intptr_t flag;
+  };
+  static constexpr Flag FLAGS[] = {{"shift", messages::KEY_SHIFT},
+                                   {"ctrl", messages::KEY_CONTROL},
+                                   {"alt", messages::KEY_ALT},
+                                   {"repeat", messages::KEY_REPEAT}};
+  for (const Flag& f : FLAGS) {
+    if (word == f.word) {
+      return f.flag;
+    }
+  }
+  return 0;
+}
+
 std::string Rest(std::istringstream& in) {
   std::string rest;
   std::getline(in >> std::ws, rest);
@@ -209,7 +227,15 @@ const Command COMMANDS[] = {
        if (!(in >> vk)) {
          return false;
        }
-       Key(vk);
+       intptr_t flags = 0;
+       for (std::string word; in >> word;) {
+         const intptr_t flag = Key_flag(word);
+         if (flag == 0) {
+           return false;
+         }
+         flags |= flag;
+       }
+       Key(vk, flags);
        return true;
      }},
     {"char",
@@ -313,9 +339,9 @@ void Click(window::Window* top, int32_t x, int32_t y) {
   Mouse(top, messages::WM_LBUTTONUP, x, y);
 }
 
-void Key(uint32_t vk) {
-  window::Input_key(messages::WM_KEYDOWN, vk);
-  window::Input_key(messages::WM_KEYUP, vk);
+void Key(uint32_t vk, intptr_t flags) {
+  window::Input_key(messages::WM_KEYDOWN, vk, flags);
+  window::Input_key(messages::WM_KEYUP, vk, flags & ~messages::KEY_REPEAT);
 }
 
 bool Snapshot(window::Window* w, const std::string& path) {

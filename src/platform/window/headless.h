@@ -7,7 +7,9 @@
 // each line written to it is a command, run on the UI thread between messages:
 //   click X Y | down X Y | up X Y | move X Y   left mouse, client coordinates of
 //                                             the target window
-//   key VK | char C                           key down+up / a character, to the focus
+//   key VK [shift|ctrl|alt|repeat...] | char C  key down+up (with modifiers held, or
+//                                             as an auto-repeat) / a character, to
+//                                             the focus
 //   close                                     the close box of the target window
 //   resize W H                                the user resizes the target's client area
 //   answer N | answer TEXT                    queue an answer for the next box/dialog
@@ -46,7 +48,8 @@ bool Take_answer(std::string& answer);
 // Input as a user would give it, in client coordinates of the top-level window.
 void Click(window::Window* top, int32_t x, int32_t y);
 void Mouse(window::Window* top, uint32_t msg, int32_t x, int32_t y);
-void Key(uint32_t vk);
+// A key pressed and released; flags: messages::KEY_* (modifiers, repeat).
+void Key(uint32_t vk, intptr_t flags = 0);
 
 bool Snapshot(window::Window* window, const std::string& path);
 

@@ -207,13 +207,17 @@ constexpr uint32_t High_word(uintptr_t p) {
   return static_cast<uint32_t>((p >> 16) & 0xFFFF);
 }
 
-// Virtual key codes delivered with WM_KEYDOWN / WM_KEYUP.
+// Virtual key codes delivered with WM_KEYDOWN / WM_KEYUP. Letters and digits
+// are their upper-case ASCII codes.
 inline constexpr uint32_t VK_BACK = 0x08;
 inline constexpr uint32_t VK_TAB = 0x09;
 inline constexpr uint32_t VK_RETURN = 0x0D;
 inline constexpr uint32_t VK_SHIFT = 0x10;
+inline constexpr uint32_t VK_CONTROL = 0x11;
 inline constexpr uint32_t VK_ESCAPE = 0x1B;
 inline constexpr uint32_t VK_SPACE = 0x20;
+inline constexpr uint32_t VK_PRIOR = 0x21;  // Page Up
+inline constexpr uint32_t VK_NEXT = 0x22;   // Page Down
 inline constexpr uint32_t VK_END = 0x23;
 inline constexpr uint32_t VK_HOME = 0x24;
 inline constexpr uint32_t VK_LEFT = 0x25;
@@ -221,5 +225,13 @@ inline constexpr uint32_t VK_UP = 0x26;
 inline constexpr uint32_t VK_RIGHT = 0x27;
 inline constexpr uint32_t VK_DOWN = 0x28;
 inline constexpr uint32_t VK_DELETE = 0x2E;
+
+// Flags in the second parameter of WM_KEYDOWN, WM_KEYUP and WM_CHAR: the
+// modifier keys held when the key went down, and whether the press is the
+// keyboard's auto-repeat of a key held down (the previous-state bit).
+inline constexpr intptr_t KEY_SHIFT = 0x0004;
+inline constexpr intptr_t KEY_CONTROL = 0x0008;
+inline constexpr intptr_t KEY_ALT = 0x0020;
+inline constexpr intptr_t KEY_REPEAT = 0x40000000;
 
 }  // namespace messages

@@ -53,6 +53,21 @@ uint32_t Virtual_key(SDL_Keycode key) {
   return 0;
 }
 
+// The modifiers held with a key, and its auto-repeat.
+intptr_t Key_flags(const SDL_KeyboardEvent& key) {
+  const uint16_t mods = key.keysym.mod;
+  intptr_t flags = 0;
+  if (mods & KMOD_SHIFT)
+    flags |= messages::KEY_SHIFT;
+  if (mods & KMOD_CTRL)
+    flags |= messages::KEY_CONTROL;
+  if (mods & KMOD_ALT)
+    flags |= messages::KEY_ALT;
+  if (key.repeat)
+    flags |= messages::KEY_REPEAT;
+  return flags;
+}
+
 uintptr_t Mouse_keys() {
   const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
   const SDL_Keymod mods = SDL_GetModState();
@@ -460,7 +475,8 @@ class Sdl_backend : public Backend {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (const uint32_t vk = Virtual_key(e.key.keysym.sym)) {
-          Input_key(e.type == SDL_KEYDOWN ? messages::WM_KEYDOWN : messages::WM_KEYUP, vk);
+          Input_key(e.type == SDL_KEYDOWN ? messages::WM_KEYDOWN : messages::WM_KEYUP, vk,
+                    Key_flags(e.key));
         }
         break;
       case SDL_TEXTINPUT: {

@@ -42,7 +42,8 @@ struct Raw_input {
   Window* top;  // mouse: the top level the coordinates refer to; keys: nullptr
   uint32_t msg;
   int32_t x, y;
-  uintptr_t keys;  // mouse key flags, or the key code
+  uintptr_t keys;      // mouse key flags, or the key code
+  intptr_t key_flags;  // keys: the modifiers held and the repeat flag (messages::KEY_*)
 };
 
 bool Resolve(const Raw_input& raw, Message& message);
@@ -732,6 +733,10 @@ void Push_modal(Window* top, bool popup) {
   }
 }
 
+bool Modal_active() {
+  return !state.modal.empty();
+}
+
 void Pop_modal(Window* top) {
   if (state.popup == top) {
     state.popup = nullptr;
@@ -932,7 +937,7 @@ bool Resolve_key(const Raw_input& raw, Message& message) {
   if (!target || !Really_enabled(target) || !Input_allowed(target)) {
     return false;
   }
-  message = Message{target, raw.msg, raw.keys, 0};
+  message = Message{target, raw.msg, raw.keys, raw.key_flags};
   return true;
 }
 
@@ -944,12 +949,12 @@ bool Resolve(const Raw_input& raw, Message& message) {
 
 void Input_mouse(Window* top, uint32_t msg, int32_t x, int32_t y, uintptr_t keys) {
   if (Is_window(top)) {
-    state.input.push_back(Raw_input{top, msg, x, y, keys});
+    state.input.push_back(Raw_input{top, msg, x, y, keys, 0});
   }
 }
 
-void Input_key(uint32_t msg, uint32_t key) {
-  state.input.push_back(Raw_input{nullptr, msg, 0, 0, key});
+void Input_key(uint32_t msg, uint32_t key, intptr_t flags) {
+  state.input.push_back(Raw_input{nullptr, msg, 0, 0, key, flags});
 }
 
 void Input_close(Window* top) {

@@ -155,7 +155,8 @@ Window* Set_capture(Window* window);
 void Release_capture();
 Window* Get_capture();
 
-// Keyboard focus: WM_KEYDOWN, WM_KEYUP and WM_CHAR go to the focus window.
+// Keyboard focus: WM_KEYDOWN, WM_KEYUP and WM_CHAR go to the focus window; with
+// no focus, to the modal window on top, else to the newest visible top level.
 // WM_KILLFOCUS and WM_SETFOCUS are sent on a change.
 Window* Set_focus(Window* window);
 Window* Get_focus();
@@ -166,6 +167,8 @@ Window* Get_focus();
 // used up.
 void Push_modal(Window* top, bool popup = false);
 void Pop_modal(Window* top);
+// Whether a modal loop (a dialog, a message box of ours, an open drop-down) runs.
+bool Modal_active();
 
 // Invalidation and painting. An invalid visible window gets WM_PAINT when the
 // queue has nothing else. Rectangles are client coordinates; nullptr = whole.
@@ -199,7 +202,9 @@ void Present(Window* window, const Rect& surface_rect);
 // deepest visible enabled child under the point, with its own client coordinates.
 // Disabled windows and windows outside the modal top take no input.
 void Input_mouse(Window* top, uint32_t msg, int32_t x, int32_t y, uintptr_t keys);
-void Input_key(uint32_t msg, uint32_t key);  // WM_KEYDOWN / WM_KEYUP / WM_CHAR to the focus
+// WM_KEYDOWN / WM_KEYUP / WM_CHAR to the focus; flags (messages::KEY_*) travel in
+// the message's second parameter.
+void Input_key(uint32_t msg, uint32_t key, intptr_t flags = 0);
 // The user asked to close a top-level window (close box): posts WM_CLOSE.
 void Input_close(Window* top);
 // The user resized a top-level window to this client size.
