@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "midi/midifile_pkg.h"
+#include "platform/window/messages.h"
 
 namespace window {
 struct Window;
@@ -164,6 +165,13 @@ void Play();
 void Pause();
 void Stop();
 void Seek(int32_t t);  // song ms; nothing unless a song loaded (Play refuses too)
+// Posted to the main window (no parameters) when the step found the output
+// device gone (its sequencer port removed): the player is stopped and rewound
+// already; the window tells the user.
+inline constexpr uint32_t WM_MIDI_DEVICE_LOST = messages::WM_APP + 3;
+// UI thread, on every timer message: notices that the built-in synthesizer's
+// sound output was lost and opens it again when an output is back (logged).
+void Watch_output();
 void Tick();           // timer thread, every 10 ms
 
 int32_t Transpose_down();  // returns the new transposition, -11..+11

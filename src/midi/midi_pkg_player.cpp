@@ -10,8 +10,18 @@
 #include "platform/window/window.h"
 #include "shell/common_types.h"
 #include "shell/utils_pkg.h"
+#include "support/log.h"
 
 namespace midi_pkg {
+
+namespace {
+
+// The log's lines for the built-in synthesizer's sound output.
+constexpr const char* OUTPUT_LOST =
+    "The synthesizer's sound output is lost; it opens again when an output is back";
+constexpr const char* OUTPUT_RESTORED = "The synthesizer's sound output is open again";
+
+}  // namespace
 
 using namespace midifile_pkg;  // event kinds
 
@@ -54,11 +64,12 @@ void Rewind_locked(State& s) {
 namespace {
 
 // One channel event as a short message: status lowest, then the data bytes.
-// A message that cannot be built (a transposed note outside 0..127) is dropped,
-// and the device's result is ignored.
-void Send_event(const State& s, const Event& ev) {
+// A message that cannot be built (a transposed note outside 0..127) is dropped.
+// The device's result is given back for the step to notice a device that went
+// away; every other failure is ignored.
+uint32_t Send_event(const State& s, const Event& ev) {
   if (!Is_channel_kind(ev.kind)) {
-    return;
+    return midi_out::MMSYSERR_NOERROR;
   }
   uint32_t status = STATUS_CODES[ev.kind] * 16u + (ev.channel & 0x0F);
   uint32_t first = ev.data1;
@@ -72,7 +83,7 @@ void Send_event(const State& s, const Event& ev) {
         note += s.transposition;
       }
       if (note < 0 || note > 127) {
-        return;
+        return midi_out::MMSYSERR_NOERROR;
       }
       first = static_cast<uint32_t>(note);
       break;
@@ -88,7 +99,7 @@ void Send_event(const State& s, const Event& ev) {
     default:
       break;
   }
-  midi_out::Short_msg(s.midi_out, status | (first << 8) | (second << 16));
+  return midi_out::Short_msg(s.midi_out, status | (first << 8) | (second << 16));
 }
 
 // now + (end - start), saturated: the last note of a track without an end of
@@ -235,6 +246,7 @@ void Seek(int32_t t) {
 void Tick() {
   State& s = S();
   bool post_stop = false;
+  bool device_lost = false;
   {
     std::lock_guard lock(s.mutex);
     if (s.player_state != PLAYING || !s.current_song) {
@@ -281,8 +293,10 @@ void Tick() {
         if (ev.ms > t) {
           break;
         }
-        if (!(s.change_instrument && melody && ev.kind == PROGRAM_CHANGE)) {
-          detail::Send_event(s, ev);
+        if (!(s.change_instrument && melody && ev.kind == PROGRAM_CHANGE) &&
+            detail::Send_event(s, ev) == midi_out::MMSYSERR_NODRIVER) {
+          device_lost = true;
+          break;
         }
         if (melody && ev.kind == NOTE_ON && s.melody_cursor != NONE) {
           const Melody_note& note = s.melody_notes[static_cast<size_t>(s.melody_cursor)];
@@ -296,13 +310,39 @@ void Tick() {
         ++track.cursor;
       }
     }
-    if (pending == 0 && !s.end_posted) {
+    if (device_lost) {
+      // The port was removed (or its program ended): the song stops here,
+      // rewound, and the main window says why.
+      s.player_state = STOPPED;
+      detail::Rewind_locked(s);
+    } else if (pending == 0 && !s.end_posted) {
       s.end_posted = true;
       post_stop = true;
     }
   }
-  if (post_stop) {
+  if (device_lost) {
+    window::Post_message(s.main_window, WM_MIDI_DEVICE_LOST, 0, 0);
+  } else if (post_stop) {
     window::Post_message(s.main_window, messages::WM_USER + 101, common_types::STOP_ID, 0);
+  }
+}
+
+void Watch_output() {
+  State& s = S();
+  midi_out::Handle handle = nullptr;
+  {
+    std::lock_guard lock(s.mutex);
+    handle = s.midi_out;
+  }
+  switch (midi_out::Watch_output(handle)) {
+    case midi_out::Output_change::LOST:
+      logfile::Log_line(OUTPUT_LOST);
+      break;
+    case midi_out::Output_change::RESTORED:
+      logfile::Log_line(OUTPUT_RESTORED);
+      break;
+    case midi_out::Output_change::NONE:
+      break;
   }
 }
 

@@ -54,4 +54,13 @@ inline constexpr const char* NOTICE_NO_MICROPHONE = "No microphone";
 inline constexpr const char* NOTICE_MICROPHONE_MISSING = "Microphone not found:";
 inline constexpr const char* NOTICE_MICROPHONE_LOST = "Microphone lost:";
 
+// MIDI output: a port that went away while the song played, and a port with
+// nothing behind it (the parameters dialog).
+inline constexpr const char* MIDI_DEVICE_LOST =
+    "The MIDI device has gone away: the song was stopped.";
+inline constexpr const char* CHOOSE_ANOTHER_MIDI_DEVICE =
+    "Please choose another MIDI device with the parameters button.";
+inline constexpr const char* MIDI_PORT_SILENT =
+    "Nothing is connected to this MIDI port: no sound will be heard.";
+
 }  // namespace intl_en

@@ -38,6 +38,10 @@ constexpr int32_t ID_SKIN = 304;
 // State of the dialogs while they run, and the options dialog's result.
 uint32_t wave_in_count = 0;
 uint32_t midi_out_count = 0;
+// The MIDI devices as the parameters dialog listed them, and the silent one
+// the user was last warned about (-1: none).
+std::vector<midi_out::Caps> midi_devices;
+intptr_t warned_midi = -1;
 int32_t skin_count = 0;
 int32_t skin_index_at_open = 1;
 std::string chosen_skin;
@@ -154,6 +158,8 @@ void Init_parameters(window::Window* dialog) {
     Combo_select(dialog, ID_MICRO, Settings.Wave_in_device);
   }
   Fill_frequencies(dialog, 0, "Dialog_proc_all.INITDIALOG: waveInGetDevCaps-2");
+  midi_devices.clear();
+  warned_midi = -1;
   if (midi_out_count > 0) {
     for (uint32_t device = 0; device < midi_out_count; ++device) {
       midi_out::Caps caps;
@@ -163,13 +169,26 @@ void Init_parameters(window::Window* dialog) {
         caps.name = "MIDI device" + conversions::Image(device);
       }
       Combo_add(dialog, ID_MIDI, caps.name);
+      midi_devices.push_back(caps);
     }
     Settings.No_midi_device = false;
   } else {
     utils_pkg::Message_box(intl_en::CAPTION_MIDI, intl_en::NO_MIDI_DEVICE);
     Settings.No_midi_device = true;
   }
-  Combo_select(dialog, ID_MIDI, Settings.Midi_out_device);
+  Combo_select(dialog, ID_MIDI,
+               Midi_default_choice(midi_devices, static_cast<intptr_t>(Settings.Midi_out_device),
+                                   Settings.Midi_out_device_name));
+}
+
+// A chosen port with nothing behind it is allowed, but the user hears why
+// nothing sounds before it happens: once per choice.
+void Warn_if_silent(intptr_t midi) {
+  if (midi >= 0 && static_cast<size_t>(midi) < midi_devices.size() &&
+      midi_devices[static_cast<size_t>(midi)].silent && midi != warned_midi) {
+    warned_midi = midi;
+    utils_pkg::Message_box(intl_en::CAPTION_MIDI, intl_en::MIDI_PORT_SILENT);
+  }
 }
 
 bool Accept_parameters(window::Window* dialog) {
@@ -190,6 +209,7 @@ bool Accept_parameters(window::Window* dialog) {
   if (!Settings.No_midi_device) {
     intptr_t midi = Combo_selection(dialog, ID_MIDI);
     Settings.Midi_out_device = midi == dialogs::CB_ERR ? 0 : static_cast<uint32_t>(midi);
+    Warn_if_silent(static_cast<intptr_t>(Settings.Midi_out_device));
     midi_out::Caps caps;
     uint32_t result = midi_out::Get_dev_caps(Settings.Midi_out_device, &caps);
     if (result != 0) {
@@ -229,6 +249,10 @@ intptr_t Dialog_proc_all(window::Window* dialog, uint32_t msg, uintptr_t p, intp
       // the settings stay as they were.
       if (id == dialogs::IDCANCEL) {
         dialogs::End_dialog(dialog, dialogs::IDCANCEL);
+        return 1;
+      }
+      if (id == ID_MIDI && code == dialogs::CBN_SELCHANGE) {
+        Warn_if_silent(Combo_selection(dialog, ID_MIDI));
         return 1;
       }
       if (id == ID_MICRO && code == dialogs::CBN_SELCHANGE) {
@@ -478,6 +502,21 @@ bool Options() {
 
 const std::string& Chosen_skin() {
   return chosen_skin;
+}
+
+intptr_t Midi_default_choice(const std::vector<midi_out::Caps>& devices, intptr_t stored,
+                             const std::string& stored_name) {
+  const bool present = stored >= 0 && static_cast<size_t>(stored) < devices.size();
+  if (present && (!devices[static_cast<size_t>(stored)].silent ||
+                  devices[static_cast<size_t>(stored)].name == stored_name)) {
+    return stored;
+  }
+  for (size_t i = 0; i < devices.size(); ++i) {
+    if (!devices[i].silent) {
+      return static_cast<intptr_t>(i);
+    }
+  }
+  return -1;
 }
 
 std::string Folder_of(const std::string& path) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "midi/midifile_pkg.h"
+#include "platform/midi_out/midi_out.h"
 #include "platform/window/window.h"
 #include "skinning/template_pkg.h"
 
@@ -65,6 +66,12 @@ template_pkg::Template_ptr Track_template(const std::vector<Track_row>& rows);
 // devices, and the options dialog's for that many skins.
 template_pkg::Template_ptr Parameters_template(uint32_t wave_in_devices, uint32_t midi_out_devices);
 template_pkg::Template_ptr Options_template(int32_t skins);
+// The MIDI list's entry selected when the parameters dialog opens: the stored
+// device number, unless the device there is silent (a port with nothing behind
+// it) and not the one the user chose by name; then the first device that will
+// sound, or none (-1) when none will. A silent port is never chosen by default.
+intptr_t Midi_default_choice(const std::vector<midi_out::Caps>& devices, intptr_t stored,
+                             const std::string& stored_name);
 // The folder part of a chosen path, up to and including its last "/"; "" when
 // there is none.
 std::string Folder_of(const std::string& path);

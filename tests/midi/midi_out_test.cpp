@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -62,6 +63,42 @@ TEST_F(MidiOut, JournalDeviceIsLastAndWritesOneLinePerMessage) {
   // Closed, it can be opened again.
   ASSERT_EQ(Open(&handle, count - 1), MMSYSERR_NOERROR);
   Close(handle);
+}
+
+// A device that goes away says so on every later message, and closes cleanly.
+TEST_F(MidiOut, AJournalWhoseFileIsDeletedIsAVanishedDevice) {
+  Handle handle = nullptr;
+  ASSERT_EQ(Open(&handle, Get_num_devs() - 1), MMSYSERR_NOERROR);
+  EXPECT_EQ(Short_msg(handle, 0x00643C90), MMSYSERR_NOERROR);
+  ASSERT_EQ(std::remove(journal_.c_str()), 0);
+  EXPECT_EQ(Short_msg(handle, 0x00003C80), MMSYSERR_NODRIVER);
+  EXPECT_EQ(Short_msg(handle, 0x00643E90), MMSYSERR_NODRIVER);
+  EXPECT_EQ(Watch_output(handle), Output_change::NONE);  // not the synthesizer
+  EXPECT_EQ(Close(handle), MMSYSERR_NOERROR);
+}
+
+// Which sequencer ports have nothing behind them (ALSA's port type bits).
+TEST(SequencerPort, NothingBehindAThroughPortThatNobodyReads) {
+  constexpr uint32_t MIDI_GENERIC = 1u << 1, MIDI_GM = 1u << 2, SYNTH = 1u << 10,
+                     HARDWARE = 1u << 16, SOFTWARE = 1u << 17, SYNTHESIZER = 1u << 18,
+                     PORT = 1u << 19, APPLICATION = 1u << 20;
+  struct Case {
+    const char* what;
+    uint32_t type;
+    int32_t readers;
+    bool silent;
+  };
+  const Case cases[] = {
+      {"kernel through port", MIDI_GENERIC | SOFTWARE | PORT, 0, true},
+      {"through port read by a synthesizer", MIDI_GENERIC | SOFTWARE | PORT, 1, false},
+      {"USB MIDI cable", MIDI_GENERIC | HARDWARE | PORT, 0, false},
+      {"software synthesizer", MIDI_GM | SYNTHESIZER | APPLICATION, 0, false},
+      {"wavetable on a sound card", MIDI_GENERIC | SYNTH | HARDWARE, 0, false},
+      {"another program's input", MIDI_GENERIC | APPLICATION, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Nothing_behind(c.type, c.readers), c.silent) << c.what;
+  }
 }
 
 TEST_F(MidiOut, ResultCodes) {

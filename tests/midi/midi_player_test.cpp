@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "audio/data_pkg.h"
@@ -20,7 +21,7 @@ using midi_test::Midi_fixture;
 // Messages that reach the test's main window.
 std::vector<window::Message> received;
 intptr_t Main_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
-  if (msg == messages::WM_USER + 101 || msg == messages::WM_TIMER) {
+  if (msg == messages::WM_USER + 101 || msg == messages::WM_TIMER || msg == WM_MIDI_DEVICE_LOST) {
     received.push_back(window::Message{w, msg, p, q});
     return 0;
   }
@@ -240,6 +241,35 @@ TEST_F(Player, EndOfSongPostsStopOnceAndRewinds) {
     Tick_at(ms);
   }
   EXPECT_EQ(Stops_received(), 2);
+}
+
+// A port that goes away while the song plays (unplugged, its program ended)
+// stops the song at once, rewound, and tells the main window, which says why;
+// the end-of-song STOP is not posted in its stead.
+TEST_F(Player, AVanishedDeviceStopsTheSongAndTellsTheWindow) {
+  ASSERT_TRUE(Load(Simple_song(), 1));
+  Play();
+  for (int32_t ms = 0; ms <= 500; ms += 10) {
+    Tick_at(ms);
+  }
+  ASSERT_FALSE(All_messages().empty());
+  ASSERT_EQ(std::remove(journal_path_.c_str()), 0);  // the journal device is gone
+  clock_ms = 1000;                                   // the second melody note is due
+  Tick();
+  EXPECT_EQ(Get_player_state(), STOPPED);
+  EXPECT_EQ(Melody_cursor(), 0);
+  EXPECT_EQ(Get_song_time(), 0);
+  window::Pump_until_idle();
+  int lost = 0;
+  for (const auto& m : received) {
+    lost += m.msg == WM_MIDI_DEVICE_LOST;
+  }
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(Stops_received(), 0);
+  clock_ms = 1500;  // stopped: nothing more is tried
+  Tick();
+  window::Pump_until_idle();
+  EXPECT_EQ(received.size(), static_cast<size_t>(lost));
 }
 
 TEST_F(Player, ReferenceNotes) {

@@ -301,6 +301,39 @@ TEST(Dialog_pkg, centring_truncates_toward_zero) {
   }
 }
 
+// A port with nothing behind it ("Midi Through" with nobody listening) is
+// never the MIDI device selected by default; one the user chose by name stays.
+TEST(Dialog_pkg, a_silent_port_is_never_the_default_midi_choice) {
+  using midi_out::Caps;
+  using midi_out::Technology;
+  const Caps through{"Midi Through:Midi Through Port-", Technology::PORT, true};
+  const Caps cable{"USB MIDI cable", Technology::PORT, false};
+  const Caps synth{"Vokar synthesizer", Technology::SYNTH, false};
+  struct Case {
+    const char* what;
+    std::vector<Caps> devices;
+    intptr_t stored;
+    std::string stored_name;
+    intptr_t expected;
+  };
+  const Case cases[] = {
+      {"first start, no SoundFont", {through, cable}, 0, "", 1},
+      {"first start with the synthesizer", {synth, through}, 0, "", 0},
+      {"stored port gone, its number now the through port",
+       {synth, through},
+       1,
+       "USB MIDI cable",
+       0},
+      {"the through port chosen by name stays", {through, cable}, 0, through.name, 0},
+      {"stored number past the list", {through, cable}, 5, "Old synth", 1},
+      {"only silent ports: none selected", {through}, 0, "", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dialog_pkg::Midi_default_choice(c.devices, c.stored, c.stored_name), c.expected)
+        << c.what;
+  }
+}
+
 TEST(Dialog_pkg, folder_of_a_chosen_path_keeps_the_final_slash) {
   EXPECT_EQ(dialog_pkg::Folder_of("/media/songs/pop/hit.kar"), "/media/songs/pop/");
   EXPECT_EQ(dialog_pkg::Folder_of("/hit.mid"), "/");

@@ -2,10 +2,13 @@
 
 #include <RtMidi.h>
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,9 +54,56 @@ std::string Short_name(const std::string& name) {
 // What one listed device is; Open builds the matching backend.
 struct Entry {
   Caps caps;
-  unsigned port = 0;         // ALSA port index for PORT devices
+  unsigned port = 0;  // RtMidi's port number for PORT devices
+  int client = -1;    // the port's sequencer address, -1 when unknown
+  int seq_port = -1;
   std::string journal_path;  // JOURNAL device
 };
+
+// ---- ALSA sequencer queries --------------------------------------------------------------
+
+using Seq_ptr = std::unique_ptr<snd_seq_t, int (*)(snd_seq_t*)>;
+
+Seq_ptr Open_sequencer() {
+  snd_seq_t* seq = nullptr;
+  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0) {
+    seq = nullptr;
+  }
+  return Seq_ptr(seq, snd_seq_close);
+}
+
+// RtMidi names an ALSA port "client name:port name C:P"; C:P is its address.
+bool Address_of(const std::string& full_name, int* client, int* port) {
+  const size_t space = full_name.rfind(' ');
+  const std::string last = full_name.substr(space == std::string::npos ? 0 : space + 1);
+  char rest = 0;
+  return std::sscanf(last.c_str(), "%d:%d%c", client, port, &rest) == 2;
+}
+
+bool Port_exists(snd_seq_t* seq, int client, int port) {
+  snd_seq_port_info_t* info = nullptr;
+  snd_seq_port_info_alloca(&info);
+  return snd_seq_get_any_port_info(seq, client, port, info) >= 0;
+}
+
+// Whether choosing this port would sound: see Nothing_behind.
+bool Silent_port(snd_seq_t* seq, int client, int port) {
+  snd_seq_port_info_t* info = nullptr;
+  snd_seq_port_info_alloca(&info);
+  if (snd_seq_get_any_port_info(seq, client, port, info) < 0) {
+    return false;
+  }
+  snd_seq_query_subscribe_t* readers = nullptr;
+  snd_seq_query_subscribe_alloca(&readers);
+  snd_seq_addr_t root{static_cast<unsigned char>(client), static_cast<unsigned char>(port)};
+  snd_seq_query_subscribe_set_root(readers, &root);
+  snd_seq_query_subscribe_set_type(readers, SND_SEQ_QUERY_SUBS_READ);
+  snd_seq_query_subscribe_set_index(readers, 0);
+  const int count = snd_seq_query_port_subscribers(seq, readers) >= 0
+                        ? snd_seq_query_subscribe_get_num_subs(readers)
+                        : 0;
+  return Nothing_behind(snd_seq_port_info_get_type(info), count);
+}
 
 std::vector<Entry> Add_journal(std::vector<Entry>& list) {
   if (const char* journal = std::getenv("VOKAR_MIDI_JOURNAL"); journal && *journal) {
@@ -76,10 +126,15 @@ std::vector<Entry> List_devices() {
   }
   try {
     RtMidiOut probe(RtMidi::LINUX_ALSA, CLIENT_NAME);
+    Seq_ptr seq = Open_sequencer();
     unsigned count = probe.getPortCount();
     for (unsigned i = 0; i < count; ++i) {
-      Entry entry{Caps{Short_name(probe.getPortName(i)), Technology::PORT}};
+      const std::string full_name = probe.getPortName(i);
+      Entry entry{Caps{Short_name(full_name), Technology::PORT}};
       entry.port = i;
+      if (Address_of(full_name, &entry.client, &entry.seq_port) && seq) {
+        entry.caps.silent = Silent_port(seq.get(), entry.client, entry.seq_port);
+      }
       list.push_back(entry);
     }
   } catch (const std::exception&) {
@@ -94,7 +149,10 @@ std::vector<Entry> List_devices() {
 struct Device {
   virtual ~Device() = default;
   virtual void Send(uint8_t status, uint8_t data1, uint8_t data2) = 0;
+  // The device went away; checked before each message, so it must be cheap.
+  virtual bool Gone() { return false; }
   virtual Stream_format Format() const { return {}; }
+  virtual Output_change Watch_output() { return Output_change::NONE; }
 };
 
 namespace {
@@ -107,8 +165,7 @@ class Synth_device final : public Device {
  public:
   ~Synth_device() override {
     if (audio_ != 0) {
-      SDL_CloseAudioDevice(audio_);
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      Close_stream();
     }
     if (synth_) {
       delete_fluid_synth(synth_);
@@ -129,7 +186,7 @@ class Synth_device final : public Device {
       fluid_set_log_function(level, Quiet_fluid_log, nullptr);
     }
     auto device = std::unique_ptr<Synth_device>(new Synth_device);
-    int rate = device->Open_stream();
+    int rate = device->Open_stream(STREAM_RATE, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     device->settings_ = new_fluid_settings();
     if (!device->settings_) {
       Set_failure("new_fluid_settings failed");
@@ -137,7 +194,8 @@ class Synth_device final : public Device {
     }
     // Samples are loaded when a program first needs them, so memory stays low.
     fluid_settings_setint(device->settings_, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setnum(device->settings_, "synth.sample-rate", rate > 0 ? rate : STREAM_RATE);
+    device->rate_ = rate > 0 ? rate : STREAM_RATE;
+    fluid_settings_setnum(device->settings_, "synth.sample-rate", device->rate_);
     device->synth_ = new_fluid_synth(device->settings_);
     if (!device->synth_) {
       Set_failure("new_fluid_synth failed");
@@ -190,24 +248,50 @@ class Synth_device final : public Device {
 
   Stream_format Format() const override { return format_; }
 
+  // UI thread. A stream SDL stopped (its device or server gone) is closed; a
+  // new one is tried at most every OUTPUT_RETRY_MS, at the synthesizer's rate.
+  Output_change Watch_output() override {
+    Output_change change = Output_change::NONE;
+    if (audio_ != 0 && SDL_GetAudioDeviceStatus(audio_) == SDL_AUDIO_STOPPED) {
+      Close_stream();
+      change = Output_change::LOST;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (audio_ == 0 && now >= next_try_) {
+      next_try_ = now + std::chrono::milliseconds(OUTPUT_RETRY_MS);
+      if (Open_stream(rate_, 0) > 0) {
+        SDL_PauseAudioDevice(audio_, 0);
+        change = change == Output_change::LOST ? Output_change::NONE : Output_change::RESTORED;
+      }
+    }
+    return change;
+  }
+
  private:
   Synth_device() = default;
 
+  void Close_stream() {
+    SDL_CloseAudioDevice(audio_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_ = 0;
+    format_ = Stream_format{};
+  }
+
   // The SDL playback stream; without an audio output the synthesizer still
   // takes messages and simply renders nothing. Returns the stream's rate or 0.
-  int Open_stream() {
+  int Open_stream(int rate, int allowed_changes) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       return 0;
     }
     SDL_AudioSpec want{};
-    want.freq = STREAM_RATE;
+    want.freq = rate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
     want.samples = STREAM_FRAMES;
     want.callback = Render;
     want.userdata = this;
     SDL_AudioSpec have{};
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, allowed_changes);
     if (audio_ == 0) {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return 0;
@@ -230,19 +314,26 @@ class Synth_device final : public Device {
 
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
-  SDL_AudioDeviceID audio_ = 0;
+  SDL_AudioDeviceID audio_ = 0;  // 0: no output now
+  int rate_ = STREAM_RATE;       // the synthesizer's, kept by every new stream
   Stream_format format_;
+  std::chrono::steady_clock::time_point next_try_{};
 };
 
 // ---- ALSA sequencer port ------------------------------------------------------------
 
 class Port_device final : public Device {
  public:
-  static std::unique_ptr<Port_device> Create(unsigned port) {
+  static std::unique_ptr<Port_device> Create(const Entry& entry) {
     try {
       auto device = std::unique_ptr<Port_device>(new Port_device);
       device->out_ = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, CLIENT_NAME);
-      device->out_->openPort(port, CLIENT_NAME);
+      device->out_->openPort(entry.port, CLIENT_NAME);
+      device->client_ = entry.client;
+      device->seq_port_ = entry.seq_port;
+      if (entry.client >= 0) {
+        device->seq_ = Open_sequencer();
+      }
       return device;
     } catch (const std::exception& error) {
       Set_failure(std::string("ALSA sequencer port: ") + error.what());
@@ -261,9 +352,29 @@ class Port_device final : public Device {
     }
   }
 
+  // Sending to a removed port fails nowhere (the subscription simply goes),
+  // so the port is looked up now and then: one query per CHECK_PERIOD.
+  bool Gone() override {
+    if (gone_ || !seq_) {
+      return gone_;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= next_check_) {
+      next_check_ = now + CHECK_PERIOD;
+      gone_ = !Port_exists(seq_.get(), client_, seq_port_);
+    }
+    return gone_;
+  }
+
  private:
+  static constexpr auto CHECK_PERIOD = std::chrono::milliseconds(100);
   Port_device() = default;
   std::unique_ptr<RtMidiOut> out_;
+  Seq_ptr seq_{nullptr, snd_seq_close};  // for the look-ups
+  int client_ = -1;
+  int seq_port_ = -1;
+  bool gone_ = false;
+  std::chrono::steady_clock::time_point next_check_{};
 };
 
 // ---- Journal --------------------------------------------------------------------------
@@ -286,6 +397,13 @@ class Journal_device final : public Device {
     device->file_ = file;
     device->opened_ = std::chrono::steady_clock::now();
     return device;
+  }
+
+  // A journal whose file was deleted is a device that went away (tests pull
+  // a port out this way).
+  bool Gone() override {
+    struct stat st {};
+    return fstat(fileno(file_), &st) != 0 || st.st_nlink == 0;
   }
 
   void Send(uint8_t status, uint8_t data1, uint8_t data2) override {
@@ -360,7 +478,7 @@ uint32_t Open(Handle* handle, uint32_t device) {
       opened = Synth_device::Create();
       break;
     case Technology::PORT:
-      opened = Port_device::Create(entry.port);
+      opened = Port_device::Create(entry);
       break;
     case Technology::JOURNAL:
       opened = Journal_device::Create(entry.journal_path);
@@ -382,9 +500,25 @@ uint32_t Short_msg(Handle handle, uint32_t message) {
   if (status < 0x80 || status >= 0xF0) {
     return MMSYSERR_INVALPARAM;
   }
+  if (handle->Gone()) {
+    return MMSYSERR_NODRIVER;
+  }
   handle->Send(status, static_cast<uint8_t>((message >> 8) & 0x7F),
                static_cast<uint8_t>((message >> 16) & 0x7F));
   return MMSYSERR_NOERROR;
+}
+
+Output_change Watch_output(Handle handle) {
+  return handle ? handle->Watch_output() : Output_change::NONE;
+}
+
+bool Nothing_behind(uint32_t port_type, int32_t readers) {
+  constexpr uint32_t SOUNDS =
+      SND_SEQ_PORT_TYPE_MIDI_GM | SND_SEQ_PORT_TYPE_MIDI_GS | SND_SEQ_PORT_TYPE_MIDI_XG |
+      SND_SEQ_PORT_TYPE_MIDI_MT32 | SND_SEQ_PORT_TYPE_MIDI_GM2 | SND_SEQ_PORT_TYPE_SYNTH |
+      SND_SEQ_PORT_TYPE_DIRECT_SAMPLE | SND_SEQ_PORT_TYPE_SAMPLE | SND_SEQ_PORT_TYPE_HARDWARE |
+      SND_SEQ_PORT_TYPE_SYNTHESIZER | SND_SEQ_PORT_TYPE_APPLICATION;
+  return (port_type & SOUNDS) == 0 && readers <= 0;
 }
 
 uint32_t Close(Handle handle) {
@@ -419,7 +553,7 @@ std::string Error_text(uint32_t result) {
     case MMSYSERR_INVALHANDLE:
       return "The MIDI output device is not open.";
     case MMSYSERR_NODRIVER:
-      return "The MIDI output device could not be started.";
+      return "The MIDI output device could not be started, or it went away.";
     case MMSYSERR_NOMEM:
       return "Not enough memory for the MIDI output device.";
     case MMSYSERR_INVALPARAM:

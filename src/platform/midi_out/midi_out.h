@@ -31,6 +31,10 @@ enum class Technology : uint8_t { SYNTH, PORT, JOURNAL };
 struct Caps {
   std::string name;  // at most NAME_CAPACITY - 1 bytes
   Technology technology = Technology::PORT;
+  // A port that makes no sound itself and passes messages on to nobody (the
+  // kernel's "Midi Through" with nothing connected to it): choosing it, nothing
+  // will sound.
+  bool silent = false;
 };
 
 // The devices, listed afresh (a port may come or go between calls).
@@ -45,6 +49,9 @@ using Handle = Device*;
 // be started (the reason goes to Last_failure).
 uint32_t Open(Handle* handle, uint32_t device);
 // One message: status byte lowest, then the first and second data bytes.
+// MMSYSERR_NODRIVER once the device has gone away (its sequencer port was
+// removed, the journal's file deleted): the message is dropped, and so will
+// every later one be; only closing helps.
 uint32_t Short_msg(Handle handle, uint32_t message);
 // Closes and frees the handle; every sounding note is silenced first.
 uint32_t Close(Handle handle);
@@ -64,5 +71,21 @@ Stream_format Synth_stream_format(Handle handle);
 
 // The SoundFont the built-in synthesizer would load, or "" when none is found.
 std::string Find_soundfont();
+
+// The built-in synthesizer's sound output can be lost while it is open (the
+// sound server restarted, the device unplugged): SDL then stops its stream,
+// and the synthesizer goes on taking messages and renders into nothing. Called
+// often on the UI thread (SDL opens audio devices on one thread only), this
+// notices the loss and opens a stream again, at most every OUTPUT_RETRY_MS,
+// until an output is back. NONE for the other devices.
+inline constexpr int32_t OUTPUT_RETRY_MS = 500;
+enum class Output_change { NONE, LOST, RESTORED };
+Output_change Watch_output(Handle handle);
+
+// Whether a sequencer port with these ALSA port type bits, read by that many
+// subscribers, has nothing behind it that sounds: no synthesizer, hardware or
+// program of its own (the kernel's through ports are software ports only), and
+// nobody listening to what passes through it.
+bool Nothing_behind(uint32_t port_type, int32_t readers);
 
 }  // namespace midi_out
