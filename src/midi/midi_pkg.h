@@ -72,6 +72,9 @@ void Set_song_dialogs(Song_dialogs dialogs);
 // The LOAD command: asks for a file, loads it and makes it the current song.
 // Every failure is reported to the user here; true on success.
 bool Load_song();
+// The same load for a path known already (command line, a dropped file): what
+// Load_song does once its chooser returned, boxes and melody-track dialog included.
+bool Load_song_file(const std::string& path);
 
 // A song read and prepared as Load_song does, before it becomes current.
 struct Prepared_song {

@@ -111,10 +111,22 @@ void Set_song_dialogs(Song_dialogs dialogs) {
   detail::S().dialogs = std::move(dialogs);
 }
 
-bool Load_song() {
-  detail::State& s = detail::S();
+namespace {
+
+// Without a MIDI device nothing could play a song: the user is told instead.
+bool Refuse_without_device() {
   if (common_types::Settings.No_midi_device) {
     utils_pkg::Message_box(intl_en::CAPTION_MIDI, intl_en::NO_MIDI_DEVICE);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Load_song() {
+  detail::State& s = detail::S();
+  if (Refuse_without_device()) {
     return false;
   }
   if (Get_player_state() != STOPPED) {
@@ -123,6 +135,17 @@ bool Load_song() {
   std::string path = s.dialogs.open_midi_file ? s.dialogs.open_midi_file() : std::string();
   if (path.empty()) {
     return false;
+  }
+  return Load_song_file(path);
+}
+
+bool Load_song_file(const std::string& path) {
+  detail::State& s = detail::S();
+  if (Refuse_without_device()) {
+    return false;
+  }
+  if (Get_player_state() != STOPPED) {
+    Stop();
   }
   Prepared_song prepared;
   std::string description;

@@ -1,10 +1,15 @@
-// The entry procedure: start-up in its fixed order, the message loop, shutdown.
-// Every error that escapes is logged with its full description and ends the
-// program through the "Fatal error !" box.
+// The entry procedure: the command line, start-up in its fixed order, the
+// message loop, shutdown. Every error that escapes is logged with its full
+// description and ends the program through the "Fatal error !" box.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "audio/data_pkg.h"
@@ -25,6 +30,7 @@
 #include "skinning/dialog_pkg.h"
 #include "skinning/skins_pkg.h"
 #include "support/byte_io.h"
+#include "support/command_line.h"
 #include "support/debug_pkg.h"
 #include "support/log.h"
 #include "support/named_error.h"
@@ -133,7 +139,9 @@ bool Open_log() {
   }
 }
 
-void Start_up() {
+// False when the program ends before it is ready (the parameters dialog was
+// left without a choice).
+bool Start_up() {
   debug_pkg::Load_debug_categories();
   if (Must_fail("priority")) {
     system_pkg::Set_last_error(13, "Permission denied.");
@@ -152,7 +160,7 @@ void Start_up() {
   user_interface::Init_UI();
   Trace_init("Init_UI: OK");
   if (!Configure_devices()) {
-    return;  // the loop below takes the pending quit and the program ends
+    return false;  // the loop below takes the pending quit and the program ends
   }
   if (common_types::Settings.No_midi_device) {
     logfile::Log_line("No MIDI device, invalidating player");
@@ -160,6 +168,7 @@ void Start_up() {
   }
   user_interface::Start_appli();
   Trace_init("Start_appli: OK");
+  return true;
 }
 
 // On the fatal path nothing else is cleaned up, but the voice recorded so far
@@ -180,12 +189,15 @@ void Fatal_end(const std::string& description) {
 
 // The exit status: 0 after a normal end, FATAL_EXIT_STATUS after the fatal
 // path, wherever it was taken.
-int Run() {
+// song: a path to open once the program is ready.
+int Run(const std::optional<std::string>& song) {
   if (!Open_log()) {
     return utils_pkg::FATAL_EXIT_STATUS;
   }
   try {
-    Start_up();
+    if (Start_up() && song) {
+      user_interface::Open_song(*song);
+    }
     window::Message msg;
     while (window::Get_message(msg) != 0) {
       window::Dispatch_message(msg);
@@ -205,9 +217,98 @@ int Run() {
   return utils_pkg::FATAL_EXIT_STATUS;
 }
 
+constexpr command_line::Option STATE_DIR = {
+    "state-dir", 0, command_line::Value::OPTIONAL, "DIR",
+    "work in DIR (default $XDG_STATE_HOME/vokar), made when missing"};
+constexpr command_line::Option OPTIONS[] = {STATE_DIR, command_line::HELP, command_line::VERSION};
+constexpr const char* DESCRIPTION =
+    "Sing along a MIDI or karaoke song and see your pitch drawn over the melody.\n"
+    "SONG (a .mid or .kar file) is opened once the program is ready, as the load\n"
+    "button would. The log and debug.txt are in the working folder.";
+
+struct Start_options {
+  std::optional<std::string> song;  // absolute
+  std::optional<std::string> state_dir;
+};
+
+// The working folder of --state-dir without a value: $XDG_STATE_HOME/vokar,
+// ~/.local/state/vokar when that is unset or not absolute (as the base
+// directory rules say); "" when there is no home either.
+std::string Default_state_dir() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') {
+    return std::string(state) + "/vokar";
+  }
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') {
+    return std::string(home) + "/.local/state/vokar";
+  }
+  return "";
+}
+
+// Makes the folder (its parents as needed; the folder itself private to the
+// user, as it holds the log) and works there from now on. False, said on
+// stderr, when it cannot be made or entered.
+bool Enter_state_dir(const std::string& dir) {
+  if (dir.empty()) {
+    std::fprintf(stderr, "vokar: no state folder: neither XDG_STATE_HOME nor HOME is set\n");
+    return false;
+  }
+  std::filesystem::path path = std::filesystem::path(dir).lexically_normal();
+  if (!path.has_filename() && path.has_parent_path()) {
+    path = path.parent_path();  // "a/b/" names b
+  }
+  std::error_code ignored;
+  if (path.has_parent_path()) {
+    std::filesystem::create_directories(path.parent_path(), ignored);  // chdir says why
+  }
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "vokar: cannot make the state folder %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  if (chdir(path.c_str()) != 0) {
+    std::fprintf(stderr, "vokar: cannot work in the state folder %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// The command line; nullopt with *status set when the program ends at once
+// (help, version, usage error).
+std::optional<Start_options> Read_command_line(int argc, char** argv, int* status) {
+  command_line::Parsed parsed = command_line::Parse(argc, argv, OPTIONS);
+  command_line::Check_operands(parsed, 0, 1, "song");
+  const std::string usage = command_line::Usage("vokar", "[SONG]", DESCRIPTION, OPTIONS);
+  if (std::optional<int> answer = command_line::Standard_answer(parsed, "vokar", usage)) {
+    *status = *answer;
+    return std::nullopt;
+  }
+  Start_options options;
+  if (parsed.Has(STATE_DIR.name)) {
+    const std::string dir = parsed.Value_of(STATE_DIR.name).value_or("");
+    options.state_dir = dir.empty() ? Default_state_dir() : dir;
+  }
+  // A relative song is where the user was, not in the state folder.
+  if (!parsed.operands.empty()) {
+    const std::string& song = parsed.operands.front();
+    options.song = song.empty() || song[0] == '/' ? song : Working_folder() + "/" + song;
+  }
+  return options;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int status = 0;
+  const std::optional<Start_options> options = Read_command_line(argc, argv, &status);
+  if (!options) {
+    return status;
+  }
+  if (options->state_dir && !Enter_state_dir(*options->state_dir)) {
+    return 1;
+  }
   system_pkg::Watch_termination(On_termination_signal);
   std::string error;
   if (!window::Init(&error)) {
@@ -215,7 +316,7 @@ int main() {
     std::fprintf(stderr, "vokar: run it in a graphical session, or set VOKAR_BACKEND=headless\n");
     return 1;
   }
-  int status = Run();
+  status = Run(options->song);
   window::Shutdown();
   return status;
 }

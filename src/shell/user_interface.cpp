@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "audio/data_pkg.h"
 #include "audio/erb_filters.h"
@@ -224,6 +226,15 @@ intptr_t Handle(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
         return 0;
       }
       return window::Default_proc(w, msg, p, q);
+    case messages::WM_DROPFILES: {
+      // The first file of a drop is the song; while the view is frozen the
+      // load button is off and so is loading by a drop.
+      const std::vector<std::string> files = window::Take_drop(p);
+      if (!files.empty() && !s.frozen) {
+        Open_song(files.front());
+      }
+      return 0;
+    }
     case WM_OPENER_FAILED:
       if (p < OBJECT_ID_COUNT) {
         detail::Opener_failed(static_cast<Object_id>(p), q);

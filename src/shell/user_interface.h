@@ -74,6 +74,13 @@ void Poll_capture();
 // and the song time as MM:SS.d.
 void Show_play_state();
 void Show_counter();
+// Opens a song file as the load button does once its chooser has returned:
+// stops the player, asks the melody-track dialog when two or more tracks could
+// carry the melody, shows every refusal ("File not found " and the path, ...),
+// and sets the buttons that need a song by the result (a cancelled or unusable
+// file leaves a loaded song in place). The command line and dropped files come
+// here. True when the song was loaded. UI thread.
+bool Open_song(const std::string& path);
 // Stops the player, reloads the lyrics panel and redraws both labels.
 void Stop_playback();
 // FADER_ID := the microphone volume of the mixer.

@@ -109,11 +109,8 @@ void Options() {
 constexpr Object_id SONG_BUTTONS[] = {PLAY_ID,        PAUSE_ID,      STOP_ID,       TRANS_PLUS_ID,
                                       TRANS_MOINS_ID, DECAL_PLUS_ID, DECAL_MOINS_ID};
 
-void Load() {
-  if (midi_pkg::Get_player_state() != midi_pkg::STOPPED) {
-    Stop_playback();
-  }
-  const bool loaded = midi_pkg::Load_song();
+// After a load through the chooser or from a known path.
+void Show_loaded(bool loaded) {
   if (!loaded && midi_pkg::Song_loaded()) {
     return;  // cancelled or unusable: the previous song stays and can still play
   }
@@ -126,6 +123,13 @@ void Load() {
   Show_play_state();
   Show_counter();
   affichage_pkg::Show_file_name();
+}
+
+void Load() {
+  if (midi_pkg::Get_player_state() != midi_pkg::STOPPED) {
+    Stop_playback();
+  }
+  Show_loaded(midi_pkg::Load_song());
 }
 
 void Transpose(bool up) {
@@ -317,3 +321,16 @@ void Command(Object_id id) {
 }
 
 }  // namespace user_interface::detail
+
+namespace user_interface {
+
+bool Open_song(const std::string& path) {
+  if (midi_pkg::Get_player_state() != midi_pkg::STOPPED) {
+    Stop_playback();
+  }
+  const bool loaded = midi_pkg::Load_song_file(path);
+  detail::Show_loaded(loaded);
+  return loaded;
+}
+
+}  // namespace user_interface

@@ -230,16 +230,18 @@ void Program::Start() {
   std::vector<std::string> args = {program};
   if (hide_soundfonts_) {
     std::filesystem::create_directories(folder_.File("no-soundfonts"));
-    args = {"/usr/bin/unshare",
-            "-m",
-            "--propagation",
-            "private",
-            "/bin/sh",
-            "-c",
-            "mount --bind \"$1\" " + std::string(SOUNDFONT_FOLDER) + " && exec \"$0\"",
-            program,
-            folder_.File("no-soundfonts")};
+    args = {
+        "/usr/bin/unshare",
+        "-m",
+        "--propagation",
+        "private",
+        "/bin/sh",
+        "-c",
+        "mount --bind \"$1\" " + std::string(SOUNDFONT_FOLDER) + " && shift && exec \"$0\" \"$@\"",
+        program,
+        folder_.File("no-soundfonts")};
   }
+  args.insert(args.end(), arguments_.begin(), arguments_.end());
   std::vector<char*> argv;
   for (auto& arg : args) {
     argv.push_back(arg.data());

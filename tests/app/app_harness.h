@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_layout.h"
@@ -43,6 +44,8 @@ class Program {
   // test's own, for Stderr() (call before Start).
   void Capture_stderr() { capture_stderr_ = true; }
   std::string Stderr() const;
+  // Command-line arguments after the program's name (call before Start).
+  void Arguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
   void Start();
   // Sends a control command line.
   void Command(const std::string& line);
@@ -77,6 +80,7 @@ class Program {
   std::string settings_;
   bool hide_soundfonts_ = false;
   bool capture_stderr_ = false;
+  std::vector<std::string> arguments_;
 };
 
 // A snapshot read back: rows top-down, pixels 0xAARRGGBB.

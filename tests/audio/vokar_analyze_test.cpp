@@ -162,7 +162,7 @@ TEST_F(VokarAnalyze, RefusalsExitWithStatus2) {
       {"--verbose " + wav.string(), "unknown option '--verbose'"},
       {"", "no file given"},
       {wav.string() + " " + wav.string(), "more than one file"},
-      {wav.string() + " --rate", "--rate needs a value"},
+      {wav.string() + " --rate", "'--rate' needs a value"},
   };
   for (const Case& c : cases) {
     const Result r = Run_tool(c.arguments, folder_);

@@ -2,6 +2,7 @@
 // the sung-pitch track.
 //
 //   vokar-analyze [--rate 44100|22050|11025] [--format csv|json] FILE
+//   vokar-analyze --help | --version
 //
 // The file (any format libsndfile reads) is mixed to mono, resampled to the rate
 // and rounded to 16 bits, then fed to the pipeline from its first sample in
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,11 +34,19 @@
 #include "audio/process_pkg.h"
 #include "platform/wave_in/wave_in.h"
 #include "shell/common_types.h"
+#include "support/command_line.h"
 
 namespace {
 
-constexpr const char* USAGE =
-    "usage: vokar-analyze [--rate 44100|22050|11025] [--format csv|json] FILE\n";
+constexpr command_line::Option RATE = {"rate", 'r', command_line::Value::REQUIRED, "HZ",
+                                       "analysis rate: 44100 (default), 22050 or 11025"};
+constexpr command_line::Option FORMAT = {"format", 'f', command_line::Value::REQUIRED, "FORM",
+                                         "csv (default): time_ms,pitch_cents,level rows; json"};
+constexpr command_line::Option OPTIONS[] = {RATE, FORMAT, command_line::HELP,
+                                            command_line::VERSION};
+constexpr const char* DESCRIPTION =
+    "Run Vokar's pitch analysis over an audio file (any format libsndfile reads)\n"
+    "and write the sung-pitch track on stdout; a summary goes to stderr.";
 
 struct Options {
   int32_t rate = 44100;
@@ -49,47 +59,34 @@ struct Options {
   std::exit(2);
 }
 
+// The values are checked before the file is counted: "--rate FILE" is a bad
+// rate, not a missing file.
 Options Parse(int argc, char** argv) {
+  command_line::Parsed parsed = command_line::Parse(argc, argv, OPTIONS);
   Options options;
-  bool have_file = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&](std::string_view name) -> std::string_view {
-      if (i + 1 >= argc) {
-        Fail(std::string(name) + " needs a value\n" + USAGE);
-      }
-      return argv[++i];
-    };
-    if (arg == "--rate") {
-      const std::string_view v = value(arg);
-      int32_t rate = 0;
-      auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), rate);
-      if (error != std::errc() || end != v.data() + v.size() ||
-          !erb_filters::Is_supported_rate(rate)) {
-        Fail("unsupported rate '" + std::string(v) + "' (44100, 22050 or 11025)");
-      }
-      options.rate = rate;
-    } else if (arg == "--format") {
-      const std::string_view v = value(arg);
-      if (v != "csv" && v != "json") {
-        Fail("unknown format '" + std::string(v) + "' (csv or json)");
-      }
-      options.json = v == "json";
-    } else if (arg == "-h" || arg == "--help") {
-      std::fputs(USAGE, stdout);
-      std::exit(0);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      Fail("unknown option '" + std::string(arg) + "'\n" + USAGE);
-    } else if (have_file) {
-      Fail(std::string("more than one file given\n") + USAGE);
-    } else {
-      options.file = std::string(arg);
-      have_file = true;
+  const bool answers_only = parsed.Has(command_line::HELP.name) ||
+                            parsed.Has(command_line::VERSION.name) || !parsed.error.empty();
+  if (std::optional<std::string> v = parsed.Value_of(RATE.name); v && !answers_only) {
+    int32_t rate = 0;
+    auto [end, error] = std::from_chars(v->data(), v->data() + v->size(), rate);
+    if (error != std::errc() || end != v->data() + v->size() ||
+        !erb_filters::Is_supported_rate(rate)) {
+      Fail("unsupported rate '" + *v + "' (44100, 22050 or 11025)");
     }
+    options.rate = rate;
   }
-  if (!have_file) {
-    Fail(std::string("no file given\n") + USAGE);
+  if (std::optional<std::string> v = parsed.Value_of(FORMAT.name); v && !answers_only) {
+    if (*v != "csv" && *v != "json") {
+      Fail("unknown format '" + *v + "' (csv or json)");
+    }
+    options.json = *v == "json";
   }
+  command_line::Check_operands(parsed, 1, 1, "file");
+  const std::string usage = command_line::Usage("vokar-analyze", "FILE", DESCRIPTION, OPTIONS);
+  if (std::optional<int> status = command_line::Standard_answer(parsed, "vokar-analyze", usage)) {
+    std::exit(*status);
+  }
+  options.file = parsed.operands.front();
   return options;
 }
 

@@ -5,13 +5,15 @@
 // their cleaned texts, the bars and the song length.
 //
 // A file the program refuses prints the text the user would see on stderr, then
-// the reason, and exits with status 2. Usage errors exit with status 1.
+// the reason, and exits with status 2; so do usage errors, with the usage.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "midi/gm_names.h"
 #include "midi/midi_pkg.h"
 #include "platform/gdi/text_codec.h"
+#include "support/command_line.h"
 
 namespace {
 
@@ -129,11 +131,18 @@ void Print(const std::string& path, const midi_pkg::Prepared_song& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vokar-song FILE.mid|FILE.kar\n");
-    return 1;
+  constexpr command_line::Option OPTIONS[] = {command_line::HELP, command_line::VERSION};
+  command_line::Parsed parsed = command_line::Parse(argc, argv, OPTIONS);
+  command_line::Check_operands(parsed, 1, 1, "file");
+  const std::string usage = command_line::Usage(
+      "vokar-song", "FILE.mid|FILE.kar",
+      "Load a MIDI or karaoke file as Vokar does and print what it found as JSON:\n"
+      "tracks, melody, lyrics and bars; or, on stderr, why Vokar refuses it.",
+      OPTIONS);
+  if (std::optional<int> status = command_line::Standard_answer(parsed, "vokar-song", usage)) {
+    return *status;
   }
-  const std::string path = argv[1];
+  const std::string path = parsed.operands.front();
   midi_pkg::Prepared_song prepared;
   std::string reason;
   // The first candidate stands in for the user's choice.

@@ -262,6 +262,16 @@ const Command COMMANDS[] = {
        window::Input_resize(top, w, h);
        return true;
      }},
+    {"drop",
+     [](std::istringstream& in) {
+       window::Window* top = Target();
+       std::string path = Rest(in);
+       if (!top || path.empty()) {
+         return false;
+       }
+       window::Input_drop(top, {path});
+       return true;
+     }},
     {"answer",
      [](std::istringstream& in) {
        Queue_answer(Rest(in));

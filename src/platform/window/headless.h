@@ -12,6 +12,7 @@
 //                                             the focus
 //   close                                     the close box of the target window
 //   resize W H                                the user resizes the target's client area
+//   drop PATH                                 a file dropped on the target window
 //   answer N | answer TEXT                    queue an answer for the next box/dialog
 //   snapshot PATH                             PNG of the target window
 //   target CAPTION                            later commands go to the top-level window

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gdi/text_codec.h"
 #include "platform/window/backend.h"
@@ -114,6 +115,9 @@ class Sdl_backend : public Backend {
       return false;
     }
     started_ = true;
+    // Files dragged from a file manager onto a window (on by default; said here
+    // because the program relies on it).
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     // Without a display SDL falls back to drivers that show nothing; the program
     // must then say that no display is available, unless they were asked for.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -496,8 +500,34 @@ class Sdl_backend : public Backend {
       case SDL_WINDOWEVENT:
         Window_event(e.window);
         break;
+      case SDL_DROPBEGIN:
+      case SDL_DROPFILE:
+      case SDL_DROPTEXT:
+      case SDL_DROPCOMPLETE:
+        Drop_event(e.drop);
+        break;
       default:
         break;
+    }
+  }
+
+  // One gesture that drops several files comes as BEGIN, one FILE per file and
+  // COMPLETE: the window gets them as one drop. Texts (a selection dragged from
+  // an editor) are no files and are let go.
+  void Drop_event(const SDL_DropEvent& e) {
+    if (e.type == SDL_DROPFILE && e.file) {
+      dropped_.emplace_back(e.file);
+    }
+    if (e.file) {
+      SDL_free(e.file);
+    }
+    if (e.type == SDL_DROPCOMPLETE) {
+      if (Window* top = From_id(e.windowID)) {
+        Input_drop(top, std::move(dropped_));
+      }
+      dropped_.clear();
+    } else if (e.type == SDL_DROPBEGIN) {
+      dropped_.clear();
     }
   }
 
@@ -559,6 +589,7 @@ class Sdl_backend : public Backend {
 
   std::unordered_map<Window*, Top> windows_;
   std::unordered_map<uint32_t, Window*> by_id_;
+  std::vector<std::string> dropped_;  // files of the drop in progress
   Frame frame_{0, 0, 0, 0};
   int wake_fd_ = -1;
   bool from_os_ = false;

@@ -61,6 +61,9 @@ struct State {
   std::vector<Window*> modal;
   Window* popup = nullptr;       // a modal drop-down that a press elsewhere closes
   std::set<const Window*> live;  // guarded by post_mutex for Post_message's check
+  // Files dropped and not yet taken, by the handle WM_DROPFILES carries.
+  std::map<uintptr_t, std::vector<std::string>> drops;
+  uintptr_t next_drop = 1;
 };
 
 // Never destroyed: a thread still running when the process ends (a capture
@@ -283,6 +286,7 @@ void Shutdown() {
   state.modal.clear();
   state.popup = nullptr;
   state.input.clear();
+  state.drops.clear();
   {
     std::lock_guard lock(post_mutex);
     posted.clear();
@@ -506,10 +510,13 @@ intptr_t Dispatch_message(const Message& message) {
   return result;
 }
 
-intptr_t Default_proc(Window* w, uint32_t msg, uintptr_t, intptr_t) {
+intptr_t Default_proc(Window* w, uint32_t msg, uintptr_t p, intptr_t) {
   switch (msg) {
     case messages::WM_CLOSE:
       Destroy_window(w);
+      return 0;
+    case messages::WM_DROPFILES:
+      Take_drop(p);  // a window that takes no files lets them go
       return 0;
     case messages::WM_PAINT:
       if (Is_window(w)) {
@@ -961,6 +968,23 @@ void Input_close(Window* top) {
   if (Is_window(top) && Input_allowed(top)) {
     Post_message(top, messages::WM_CLOSE);
   }
+}
+
+void Input_drop(Window* top, std::vector<std::string> paths) {
+  if (!Is_window(top) || !Is_top(top) || paths.empty() || !Input_allowed(top) ||
+      !Really_enabled(top)) {
+    return;
+  }
+  const uintptr_t drop = state.next_drop++;
+  state.drops[drop] = std::move(paths);
+  if (!Post_message(top, messages::WM_DROPFILES, drop)) {
+    state.drops.erase(drop);
+  }
+}
+
+std::vector<std::string> Take_drop(uintptr_t drop) {
+  auto node = state.drops.extract(drop);
+  return node.empty() ? std::vector<std::string>{} : std::move(node.mapped());
 }
 
 void Input_resize(Window* top, int32_t client_width, int32_t client_height) {

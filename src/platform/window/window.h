@@ -207,6 +207,14 @@ void Input_mouse(Window* top, uint32_t msg, int32_t x, int32_t y, uintptr_t keys
 void Input_key(uint32_t msg, uint32_t key, intptr_t flags = 0);
 // The user asked to close a top-level window (close box): posts WM_CLOSE.
 void Input_close(Window* top);
+// The user dropped files on a top-level window (drag and drop from a file
+// manager): WM_DROPFILES is posted to it with p = a drop handle, unless the
+// window takes no input (disabled, or a modal window above it). paths are
+// absolute, in the order dropped.
+void Input_drop(Window* top, std::vector<std::string> paths);
+// The paths of a drop, once: the handle is released (an unknown or already
+// taken handle gives none). The default procedure releases drops it is given.
+std::vector<std::string> Take_drop(uintptr_t drop);
 // The user resized a top-level window to this client size.
 void Input_resize(Window* top, int32_t client_width, int32_t client_height);
 
