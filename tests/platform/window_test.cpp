@@ -249,6 +249,47 @@ TEST_F(Window_test, modal_window_alone_takes_input) {
   EXPECT_EQ(Count(main, messages::WM_LBUTTONDOWN), 1);
 }
 
+TEST_F(Window_test, a_drop_reaches_the_window_once_unless_a_modal_window_is_above_it) {
+  window::Window* top = Top();
+  window::Window* other = window::Create_window(
+      "rec", "other", window::WS_OVERLAPPEDWINDOW | window::WS_VISIBLE, 400, 20, 100, 100, nullptr);
+  window::Pump_until_idle();
+  seen.clear();
+  window::Input_drop(top, {"/a/one.kar", "/b/two.mid"});
+  window::Pump_until_idle();
+  ASSERT_EQ(Count(top, messages::WM_DROPFILES), 1);
+  const uintptr_t drop = seen.back().p;
+  // The recording procedure left it to the default one, which let it go.
+  EXPECT_TRUE(window::Take_drop(drop).empty());
+
+  // Taken by its window: the paths in order, and only once.
+  seen.clear();
+  window::Input_drop(top, {"/a/one.kar", "/b/two.mid"});
+  window::Message m;
+  ASSERT_EQ(window::Get_message(m), 1);
+  ASSERT_EQ(m.msg, messages::WM_DROPFILES);
+  EXPECT_EQ(window::Take_drop(m.p), (std::vector<std::string>{"/a/one.kar", "/b/two.mid"}));
+  EXPECT_TRUE(window::Take_drop(m.p).empty());
+
+  // Under a modal window, or disabled, a window takes no drop.
+  seen.clear();
+  window::Push_modal(other);
+  window::Input_drop(top, {"/c/three.kar"});
+  window::Pump_until_idle();
+  window::Pop_modal(other);
+  window::Enable_window(top, false);
+  window::Input_drop(top, {"/c/three.kar"});
+  window::Pump_until_idle();
+  EXPECT_EQ(Count(top, messages::WM_DROPFILES), 0);
+  window::Enable_window(top, true);
+  EXPECT_TRUE(headless::Run_command("target top"));
+  EXPECT_TRUE(headless::Run_command("drop /d/four.kar"));
+  window::Pump_until_idle();
+  EXPECT_EQ(Count(top, messages::WM_DROPFILES), 1);
+  EXPECT_EQ(Count(other, messages::WM_DROPFILES), 0);
+  EXPECT_TRUE(headless::Run_command("target"));
+}
+
 TEST_F(Window_test, message_boxes_are_journalled_and_answered) {
   EXPECT_EQ(dialogs::Message_box(nullptr, "Cap", "Text\n\rline", dialogs::Box_kind::WARNING),
             window::ID_OK);
