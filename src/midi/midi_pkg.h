@@ -163,11 +163,6 @@ void Set_main_window(window::Window* main);
 
 void Open_midi_device();   // device Settings.Midi_out_device; fatal when it fails
 void Close_midi_device();  // result ignored
-
-void Play();
-void Pause();
-void Stop();
-void Seek(int32_t t);  // song ms; nothing unless a song loaded (Play refuses too)
 // Posted to the main window (no parameters) when the step found the output
 // device gone (its sequencer port removed): the player is stopped and rewound
 // already; the window tells the user.
@@ -177,6 +172,11 @@ inline constexpr uint32_t WM_MIDI_DEVICE_LOST = messages::WM_APP + 3;
 void Watch_output();
 void Tick();           // timer thread, every 10 ms
 
+
+void Play();
+void Pause();
+void Stop();
+void Seek(int32_t t);  // song ms; nothing unless a song loaded (Play refuses too)
 int32_t Transpose_down();  // returns the new transposition, -11..+11
 int32_t Transpose_up();
 int32_t Transposition();
