@@ -170,13 +170,13 @@ inline constexpr uint32_t WM_MIDI_DEVICE_LOST = messages::WM_APP + 3;
 // UI thread, on every timer message: notices that the built-in synthesizer's
 // sound output was lost and opens it again when an output is back (logged).
 void Watch_output();
-void Tick();           // timer thread, every 10 ms
-
 
 void Play();
 void Pause();
 void Stop();
 void Seek(int32_t t);  // song ms; nothing unless a song loaded (Play refuses too)
+void Tick();           // timer thread, every 10 ms
+
 int32_t Transpose_down();  // returns the new transposition, -11..+11
 int32_t Transpose_up();
 int32_t Transposition();
