@@ -1,5 +1,9 @@
 #include "config/registre_pkg.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
 #include "shell/common_types.h"
 #include "shell/utils_pkg.h"
 #include "support/conversions.h"
@@ -60,7 +64,82 @@ void Log_damaged_files() {
   }
 }
 
+constexpr const char* RECENT_SONGS = "RecentSongs";
+
+bool Offered(const std::string& line, const std::vector<std::string>& songs) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  return !line.empty() && line.front() == '/' && fs::is_regular_file(line, ec) &&
+         std::find(songs.begin(), songs.end(), line) == songs.end();
+}
+
+// The stored list's text, "" when there is none (absent is the normal state
+// before the first song, so it is not logged).
+std::string Stored_songs() {
+  registry::Key* raw = nullptr;
+  if (registry::Open_key(Config_key, registry::Access::READ, &raw) != registry::ERROR_SUCCESS) {
+    return {};
+  }
+  registry::Unique_key key(raw);
+  auto type = registry::Value_type::NONE;
+  uint32_t size = 0;
+  if (registry::Query_value(key.get(), RECENT_SONGS, &type, nullptr, &size) !=
+      registry::ERROR_SUCCESS) {
+    return {};
+  }
+  if (type != registry::Value_type::STRING) {
+    Log_wrong_type("Remembered_songs", RECENT_SONGS);
+    return {};
+  }
+  std::string text(size, '\0');
+  if (registry::Query_value(key.get(), RECENT_SONGS, &type, text.data(), &size) !=
+          registry::ERROR_SUCCESS ||
+      size == 0) {
+    return {};
+  }
+  text.resize(size - 1);  // its NUL
+  return text;
+}
+
 }  // namespace
+
+std::vector<std::string> Remembered_songs() {
+  Log_damaged_files();
+  std::vector<std::string> songs;
+  std::istringstream lines(Stored_songs());
+  for (std::string line; songs.size() < REMEMBERED_SONGS && std::getline(lines, line);) {
+    if (Offered(line, songs)) {
+      songs.push_back(line);
+    }
+  }
+  return songs;
+}
+
+void Remember_song(const std::string& path) {
+  const std::string song = std::filesystem::path(path).lexically_normal().string();
+  if (song.empty() || song.front() != '/' || song.find_first_of("\n\r") != std::string::npos) {
+    return;
+  }
+  std::string text = song;
+  size_t kept = 1;
+  for (const std::string& other : Remembered_songs()) {
+    if (other != song && kept < REMEMBERED_SONGS) {
+      text += '\n' + other;
+      ++kept;
+    }
+  }
+  registry::Key* raw = nullptr;
+  if (registry::Create_key(Config_key, &raw) != registry::ERROR_SUCCESS) {
+    utils_pkg::Windows_error("Registre_pkg.Remember_song: RegCreateKeyEx");
+    return;
+  }
+  registry::Unique_key key(raw);
+  if (registry::Set_value(key.get(), RECENT_SONGS, registry::Value_type::STRING, text.c_str(),
+                          static_cast<uint32_t>(text.size() + 1)) != registry::ERROR_SUCCESS) {
+    utils_pkg::Windows_error(std::string("Registre_pkg.Remember_song: RegSetValueEx '") +
+                             RECENT_SONGS + "'");
+  }
+}
 
 std::string Read_str(registry::Key* key, const std::string& name) {
   Log_damaged_files();

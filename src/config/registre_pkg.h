@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/registry/registry.h"
 #include "support/named_error.h"
@@ -66,6 +67,21 @@ inline std::string Get_MidiDir() {
 inline void Set_MidiDir(const std::string& folder) {
   Set_String("MidiDir", folder);
 }
+
+// The songs opened last, offered again by the open chooser: full paths, most
+// recent first, kept as one string value "RecentSongs" of LF-separated lines.
+inline constexpr size_t REMEMBERED_SONGS = 8;
+// The remembered songs that can still be opened: at most eight absolute paths
+// of existing files, each once, most recent first. Gone files, lines that are
+// no absolute path and a value of another type (logged) are left out; no list
+// yet is no list. Never throws.
+std::vector<std::string> Remembered_songs();
+// Puts an opened song first in the list (moved there when it was in it
+// already), keeps the eight most recent of those that still exist and stores
+// them. A path that is not absolute, or that holds a line break, is not kept.
+// A failed write is logged through Windows_error and not thrown: the song was
+// opened all the same, only the list stays as it was.
+void Remember_song(const std::string& path);
 
 // Stores the microphone and MIDI device numbers and names and the sampling
 // frequency of common_types::Settings. Throws Reg_error when a write fails.

@@ -150,6 +150,8 @@ Text_event Next_text_event();
 
 // The loaded file's name without its folder ("" before the first load).
 std::string Song_file_name();
+// The loaded file's path as the load was given it ("" before the first load).
+std::string Song_path();
 
 // ---- Player -------------------------------------------------------------------------
 

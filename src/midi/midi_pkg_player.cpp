@@ -460,6 +460,7 @@ void Reset_for_tests() {
     s.measure_cursor = NONE;
     s.song_length = 0;
     s.song_file_name.clear();
+    s.song_path.clear();
     s.player_state = STOPPED;
     s.origin = s.song_time = s.paused_at = s.transposition = 0;
     s.change_instrument = false;

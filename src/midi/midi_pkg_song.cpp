@@ -183,6 +183,7 @@ bool Load_song_file(const std::string& path) {
     s.song_loaded = true;
     size_t cut = path.find_last_of("/\\");
     s.song_file_name = cut == std::string::npos ? path : path.substr(cut + 1);
+    s.song_path = path;
   }
   if (replacing) {
     // The old song's bars leave the history, and the device starts afresh.
@@ -270,6 +271,12 @@ std::string Song_file_name() {
   detail::State& s = detail::S();
   std::lock_guard lock(s.mutex);
   return s.song_file_name;
+}
+
+std::string Song_path() {
+  detail::State& s = detail::S();
+  std::lock_guard lock(s.mutex);
+  return s.song_path;
 }
 
 }  // namespace midi_pkg

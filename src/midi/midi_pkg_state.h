@@ -42,6 +42,7 @@ struct State {
   int32_t measure_cursor = NONE;
   int32_t song_length = 0;
   std::string song_file_name;
+  std::string song_path;  // as the load was given it
 
   // Player.
   Player_state player_state = STOPPED;

@@ -114,6 +114,9 @@ void Show_loaded(bool loaded) {
   if (!loaded && midi_pkg::Song_loaded()) {
     return;  // cancelled or unusable: the previous song stays and can still play
   }
+  if (loaded) {
+    registre_pkg::Remember_song(midi_pkg::Song_path());
+  }
   // A file refused as missing or invalid leaves no song the player will start:
   // what only works with a song is disabled, as before the first load.
   for (Object_id id : SONG_BUTTONS) {

@@ -531,6 +531,7 @@ std::string Open_midi_file_dialog() {
   chooser.patterns = "*.mid;*.kar";
   chooser.initial_folder = registre_pkg::Get_MidiDir();
   chooser.default_extension = "mid";
+  chooser.recent = registre_pkg::Remembered_songs();
   std::string path = dialogs::Open_file_dialog(utils_pkg::Main_window(), chooser);
   if (!path.empty()) {
     registre_pkg::Set_MidiDir(Folder_of(path));

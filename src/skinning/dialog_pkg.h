@@ -42,7 +42,7 @@ const std::string& Chosen_skin();
 
 // The file choosers: the full path chosen, or "" when cancelled. On success the
 // chosen file's folder (up to and including its last "/") is stored as
-// "MidiDir" / "SaveDir".
+// "MidiDir" / "SaveDir". The MIDI chooser also offers the songs opened last.
 std::string Open_midi_file_dialog();
 std::string Save_wave_file_dialog();
 

@@ -368,4 +368,102 @@ TEST_F(Registre_pkg, DamagedSettingsNeverCrash) {
   }
 }
 
+// Songs for the remembered list: real files in the test's folder.
+class Remembered_songs : public Registre_pkg {
+ protected:
+  std::string Song(const std::string& name) {
+    const std::string path = root_ + "/" + name;
+    if (!fs::exists(path)) {
+      Write_file(path, "MThd");
+    }
+    return path;
+  }
+  std::vector<std::string> Songs(std::initializer_list<const char*> names) {
+    std::vector<std::string> paths;
+    for (const char* name : names) {
+      paths.push_back(Song(name));
+    }
+    return paths;
+  }
+  void Remember(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      registre_pkg::Remember_song(Song(name));
+    }
+  }
+};
+
+TEST_F(Remembered_songs, MostRecentFirstEachOnceAtMostEight) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> opened;
+    std::vector<const char*> offered;
+  };
+  const Case cases[] = {
+      {"none yet", {}, {}},
+      {"most recent first", {"a.mid", "b.kar", "c.mid"}, {"c.mid", "b.kar", "a.mid"}},
+      {"opened again moves to the front",
+       {"a.mid", "b.kar", "c.mid", "a.mid"},
+       {"a.mid", "c.mid", "b.kar"}},
+      {"the same twice is one entry", {"a.mid", "a.mid"}, {"a.mid"}},
+      {"the eight most recent",
+       {"1.mid", "2.mid", "3.mid", "4.mid", "5.mid", "6.mid", "7.mid", "8.mid", "9.mid", "10.mid"},
+       {"10.mid", "9.mid", "8.mid", "7.mid", "6.mid", "5.mid", "4.mid", "3.mid"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(config_dir_);
+    for (const char* name : c.opened) {
+      registre_pkg::Remember_song(Song(name));
+    }
+    std::vector<std::string> wanted;
+    for (const char* name : c.offered) {
+      wanted.push_back(Song(name));
+    }
+    EXPECT_EQ(registre_pkg::Remembered_songs(), wanted) << c.what;
+  }
+  // The list outlives the process: it is in the settings file.
+  EXPECT_NE(Read_file(config_dir_ + "/settings").find("RecentSongs\tstr\t" + Song("10.mid")),
+            std::string::npos);
+}
+
+TEST_F(Remembered_songs, GoneFilesAreDroppedFromTheOfferAndTheStore) {
+  Remember({"a.mid", "b.mid", "c.mid"});
+  fs::remove(root_ + "/b.mid");
+  EXPECT_EQ(registre_pkg::Remembered_songs(), Songs({"c.mid", "a.mid"}));
+  Remember({"d.mid"});
+  EXPECT_EQ(registre_pkg::Remembered_songs(), Songs({"d.mid", "c.mid", "a.mid"}));
+  EXPECT_EQ(Read_file(config_dir_ + "/settings").find("/b.mid"), std::string::npos);
+  // A folder named like a song is no song.
+  fs::remove(root_ + "/a.mid");
+  fs::create_directory(root_ + "/a.mid");
+  EXPECT_EQ(registre_pkg::Remembered_songs(), Songs({"d.mid", "c.mid"}));
+}
+
+TEST_F(Remembered_songs, DamagedEntriesAreIgnored) {
+  const std::string a = Song("a.mid"), b = Song("b.mid");
+  // Relative, empty, repeated, CR-ended and unreadable lines around two good ones.
+  Write_user("RecentSongs\tstr\ta.mid\\n" + a + "\\n\\n" + a + "\\n" + b + "\\r\\n\\x01\\n" + b +
+             "\n");
+  EXPECT_EQ(registre_pkg::Remembered_songs(), (std::vector<std::string>{a, b}));
+  Write_user("RecentSongs\tint\t5\n");
+  EXPECT_TRUE(registre_pkg::Remembered_songs().empty());
+  registre_pkg::Remember_song(a);  // a list of the right type replaces it
+  EXPECT_EQ(registre_pkg::Remembered_songs(), (std::vector<std::string>{a}));
+  // Paths the list cannot hold or that name no song are not kept.
+  for (const std::string& path : {std::string("a.mid"), std::string(""), root_ + "/x\ny.mid"}) {
+    registre_pkg::Remember_song(path);
+  }
+  registre_pkg::Remember_song(root_ + "/./sub/../b.mid");  // written the short way
+  EXPECT_EQ(registre_pkg::Remembered_songs(), (std::vector<std::string>{b, a}));
+  EXPECT_NE(Log().find("Registre_pkg.Remembered_songs: valeur pas du bon type pour 'RecentSongs'"),
+            std::string::npos);
+}
+
+TEST_F(Remembered_songs, AFailedWriteIsLoggedAndNotThrown) {
+  Remember({"a.mid"});
+  fs::remove_all(config_dir_);
+  Write_file(config_dir_, "a file where the settings folder should be");
+  EXPECT_NO_THROW(registre_pkg::Remember_song(Song("b.mid")));
+  EXPECT_NE(Log().find("Registre_pkg.Remember_song"), std::string::npos);
+}
+
 }  // namespace

@@ -743,6 +743,40 @@ TEST_F(File_choosers, Saving_over_an_existing_file_asks_first) {
   EXPECT_EQ(Of_kind("warning").size(), 1u);
 }
 
+// The recent files: journaled in order, and reached with the keyboard alone:
+// Tab from the name field, Down to an entry, Enter opens it, even from
+// another folder.
+TEST_F(File_choosers, Recent_files_are_offered_and_chosen_with_the_keyboard) {
+  midi.recent = {folder + "/sub/deep.mid", folder + "/b.KAR"};
+  headless::Queue_answer("a.mid");
+  EXPECT_EQ(dialogs::Open_file_dialog(owner, midi), folder + "/a.mid");
+  const auto offered = Of_kind("recent-file");
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[0].text, folder + "/sub/deep.mid");
+  EXPECT_EQ(offered[1].text, folder + "/b.KAR");
+  EXPECT_EQ(offered[0].caption, "Opening MIDI file");
+
+  struct Case {
+    std::vector<std::string> keys;
+    std::string chosen;
+  };
+  const Case cases[] = {
+      {{"key 9", "key 40", "key 13"}, folder + "/sub/deep.mid"},
+      {{"key 9", "key 40", "key 40", "key 13"}, folder + "/b.KAR"},
+      {{"key 9", "key 40", "key 27"}, ""},  // Escape still cancels
+  };
+  for (const Case& c : cases) {
+    for (const std::string& key : c.keys)
+      headless::Queue_answer(key);
+    EXPECT_EQ(dialogs::Open_file_dialog(owner, midi), c.chosen) << c.keys.size();
+  }
+  // Without recent files the saving chooser has no such list: Tab from the
+  // name field reaches Cancel, and Enter there cancels.
+  for (const char* key : {"char x.wav", "key 9", "key 13"})
+    headless::Queue_answer(key);
+  EXPECT_EQ(dialogs::Save_file_dialog(owner, wave), "");
+}
+
 struct Pattern_case {
   const char* name;
   const char* patterns;

@@ -135,6 +135,10 @@ struct File_chooser {
   // ("mid"). Saving: the chosen name always ends with it, in place of the
   // typed extension ("wav"). Empty: names are taken as typed.
   std::string default_extension;
+  // Opening: files opened before, most recent first (full paths), offered in a
+  // drop-down list under the name field; choosing one shows its folder with
+  // its name filled in. Empty: no such list, the chooser as without it.
+  std::vector<std::string> recent;
 };
 
 // Lets the user choose an existing file. Returns its full path, or the empty
@@ -144,7 +148,8 @@ struct File_chooser {
 // a relative path is taken in the initial folder). An answer that is a control
 // command instead runs the real chooser and drives it like any dialog. With no
 // answer queued the chooser is cancelled. Each chooser is journaled with kind
-// "open-file" or "save-file", its title as caption and its folder as text.
+// "open-file" or "save-file", its title as caption and its folder as text,
+// then each recent file it offers as kind "recent-file" with the path as text.
 std::string Open_file_dialog(window::Window* owner, const File_chooser& chooser);
 // Lets the user name a file to write in an existing folder; when the file
 // exists, asks before replacing it ("No" goes back to the chooser; a headless

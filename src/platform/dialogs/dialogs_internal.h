@@ -72,6 +72,7 @@ inline constexpr uint16_t BUTTON_ATOM = 0x80;
 inline constexpr uint16_t EDIT_ATOM = 0x81;
 inline constexpr uint16_t STATIC_ATOM = 0x82;
 inline constexpr uint16_t LIST_BOX_ATOM = 0x83;
+inline constexpr uint16_t COMBO_BOX_ATOM = 0x85;
 
 // A template in the layout the dialog manager reads (header with font, items
 // on 4-byte boundaries, class atoms, UTF-16 titles).

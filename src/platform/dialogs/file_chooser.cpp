@@ -1,6 +1,7 @@
 // The file choosers: a modal dialog of our own on the dialog manager, with the
-// current folder, a list of sub-folders and matching files, a name field, OK and
-// Cancel; the existence checks of opening and the overwrite question of saving.
+// current folder, a list of sub-folders and matching files, a name field, the
+// files opened recently when the caller gives them, OK and Cancel; the existence
+// checks of opening and the overwrite question of saving.
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,14 @@ constexpr int32_t ID_LIST = 1102;
 constexpr int32_t ID_NAME = 1103;
 constexpr int32_t ID_FILTER = 1104;
 constexpr int32_t ID_NAME_LABEL = 1105;
+constexpr int32_t ID_RECENT_LABEL = 1106;
+constexpr int32_t ID_RECENT = 1107;
+
+// The recent files' row, under the name field, in dialog units: the dialog
+// grows by this much when it has one.
+constexpr int16_t RECENT_ROW = 16;
+// Rows the recent list shows when it drops down (it holds few entries).
+constexpr int16_t RECENT_LIST_ROWS = 8;
 
 constexpr const char* PARENT_ENTRY = "[..]";
 
@@ -137,6 +146,30 @@ void Go_to(Window* dialog, Chooser_state* s, const std::string& folder) {
   Fill_list(dialog, s);
 }
 
+std::string Base_name(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A recent file as its entry reads: the name first, so that a long folder cut
+// at the list's edge never hides it, then the folder it is in.
+std::string Recent_entry(const std::string& path) {
+  const std::string folder = fs::path(path).parent_path().string();
+  return Base_name(path) + "   (" + (folder.empty() ? "/" : folder) + ")";
+}
+
+// The recent file chosen: the list shows its folder and the name field its
+// name, so that OK (or Enter) opens it and the folder can still be browsed.
+void Choose_recent(Window* dialog, Chooser_state* s) {
+  const intptr_t i = Send_dlg_item_message(dialog, ID_RECENT, CB_GETCURSEL);
+  const std::vector<std::string>& recent = s->chooser->recent;
+  if (i < 0 || i >= static_cast<intptr_t>(recent.size()))
+    return;
+  const std::string& path = recent[static_cast<size_t>(i)];
+  Go_to(dialog, s, fs::path(path).parent_path().string());
+  Set_dlg_item_text(dialog, ID_NAME, Base_name(path));
+}
+
 // The entry of the list the user means, or -1.
 intptr_t Selected(Window* dialog, const Chooser_state* s) {
   const intptr_t i = Send_dlg_item_message(dialog, ID_LIST, LB_GETCURSEL);
@@ -156,11 +189,6 @@ bool Follow(Window* dialog, Chooser_state* s, intptr_t i, std::string* name) {
   }
   *name = e;
   return true;
-}
-
-std::string Base_name(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The name a save writes: the file name's own extension (after its last dot,
@@ -248,6 +276,9 @@ intptr_t Chooser_proc(Window* dialog, uint32_t msg, uintptr_t p, intptr_t q) {
                             (main.top + main.bottom - d.Height()) / 2, d.Width(), d.Height());
       }
       Set_dlg_item_text(dialog, ID_FILTER, s->chooser->filter_name);
+      for (const std::string& path : s->chooser->recent) {
+        Combo_add(Get_dlg_item(dialog, ID_RECENT), Recent_entry(path));
+      }
       Fill_list(dialog, s);
       window::Set_focus(Get_dlg_item(dialog, ID_NAME));
       return 0;
@@ -275,6 +306,8 @@ intptr_t Chooser_proc(Window* dialog, uint32_t msg, uintptr_t p, intptr_t q) {
             s->entries[static_cast<size_t>(i)] != PARENT_ENTRY) {
           Set_dlg_item_text(dialog, ID_NAME, s->entries[static_cast<size_t>(i)]);
         }
+      } else if (id == static_cast<uint32_t>(ID_RECENT) && code == CBN_SELCHANGE) {
+        Choose_recent(dialog, s);
       } else if (id == static_cast<uint32_t>(ID_LIST) && code == LBN_DBLCLK) {
         const intptr_t i = Selected(dialog, s);
         std::string name;
@@ -308,6 +341,9 @@ std::string Choose(Window* owner, const File_chooser& chooser, bool save) {
   s.folder = Start_folder(chooser);
   if (window::Current_backend() == window::Backend_kind::HEADLESS) {
     headless::Record({save ? "save-file" : "open-file", chooser.title, s.folder});
+    for (const std::string& path : chooser.recent) {
+      headless::Record({"recent-file", chooser.title, path});
+    }
     std::string answer;
     if (!headless::Take_answer(answer))
       return {};  // nobody to answer: cancelled
@@ -319,14 +355,22 @@ std::string Choose(Window* owner, const File_chooser& chooser, bool save) {
     }
     s.first_command = answer;
   }
-  Template_writer t(280, 190, chooser.title);
-  t.Item(BUTTON_DEFAULT, 167, 172, 50, 14, IDOK, internal::BUTTON_ATOM, save ? "Save" : "Open");
+  // The recent files come right after the name field, on screen and for Tab.
+  const int16_t dy = chooser.recent.empty() ? 0 : RECENT_ROW;
+  Template_writer t(280, static_cast<int16_t>(190 + dy), chooser.title);
+  t.Item(BUTTON_DEFAULT, 167, 172 + dy, 50, 14, IDOK, internal::BUTTON_ATOM,
+         save ? "Save" : "Open");
   t.Item(PLAIN, 7, 6, 266, 10, ID_FOLDER, internal::STATIC_ATOM, "");
   t.Item(TAB_STOP, 7, 19, 266, 122, ID_LIST, internal::LIST_BOX_ATOM, "");
   t.Item(PLAIN, 7, 148, 45, 10, ID_NAME_LABEL, internal::STATIC_ATOM, "File name:");
   t.Item(TAB_STOP, 55, 146, 218, 12, ID_NAME, internal::EDIT_ATOM, "");
-  t.Item(PLAIN, 55, 160, 218, 10, ID_FILTER, internal::STATIC_ATOM, "");
-  t.Item(BUTTON, 223, 172, 50, 14, IDCANCEL, internal::BUTTON_ATOM, "Cancel");
+  if (dy != 0) {
+    t.Item(PLAIN, 7, 164, 45, 10, ID_RECENT_LABEL, internal::STATIC_ATOM, "Recent:");
+    t.Item(TAB_STOP, 55, 162, 218, 14 + RECENT_LIST_ROWS * 10, ID_RECENT, internal::COMBO_BOX_ATOM,
+           "");
+  }
+  t.Item(PLAIN, 55, 160 + dy, 218, 10, ID_FILTER, internal::STATIC_ATOM, "");
+  t.Item(BUTTON, 223, 172 + dy, 50, 14, IDCANCEL, internal::BUTTON_ATOM, "Cancel");
   const std::vector<uint8_t>& bytes = t.Bytes();
   const intptr_t r = Dialog_box_indirect(bytes.data(), bytes.size(), owner, Chooser_proc,
                                          reinterpret_cast<intptr_t>(&s));
