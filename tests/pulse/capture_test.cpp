@@ -1,0 +1,367 @@
+// Capture through a real sound server, with the whole program: a tone sung into
+// the server's microphone comes out of the recording at its pitch; a server
+// killed, or the microphone's source unloaded, is said within a second, the
+// recording ends there with only what was captured, and capture comes back by
+// itself once the server or the source does; with no server and no microphone
+// at the start the program runs and a termination request ends it with 0.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_harness.h"
+#include "app_layout.h"
+#include "testlib/pulse_server.h"
+#include "testlib/temp_dir.h"
+
+namespace {
+
+using namespace common_types;
+using Clock = std::chrono::steady_clock;
+using testlib::Pulse_server;
+
+constexpr double TONE_HZ = 440.0;
+// Nothing the server or the analysis delivers comes near this peak by itself:
+// a buffer above it holds the tone.
+constexpr int TONE_PEAK = 8000;
+
+void Wait_ms(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+double Ms_since(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+bool Log_has_prefix(const app::Program& program, const std::string& prefix) {
+  for (const std::string& line : app::Log_texts(program.Log())) {
+    if (line.rfind(prefix, 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Milliseconds from t0 until a log line starting with prefix shows; -1 when it
+// has not after timeout_ms.
+double Ms_until_logged(const app::Program& program, const std::string& prefix, Clock::time_point t0,
+                       int timeout_ms = 6000) {
+  while (Ms_since(t0) < timeout_ms) {
+    if (Log_has_prefix(program, prefix)) {
+      return Ms_since(t0);
+    }
+    Wait_ms(5);
+  }
+  return -1;
+}
+
+std::vector<int16_t> Samples_of(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  std::vector<int16_t> samples;
+  if (file) {
+    samples.resize(static_cast<size_t>(info.frames));
+    samples.resize(static_cast<size_t>(sf_read_short(file, samples.data(), info.frames)));
+    sf_close(file);
+  }
+  return samples;
+}
+
+// The frequency of a tone from its rising zero crossings (each placed between
+// its two samples), over the samples from the first one above TONE_PEAK on.
+double Tone_frequency(const std::vector<int16_t>& samples, int rate) {
+  size_t start = 0;
+  while (start < samples.size() && std::abs(samples[start]) < TONE_PEAK) {
+    ++start;
+  }
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = start + 1; i < samples.size(); ++i) {
+    if (samples[i - 1] < 0 && samples[i] >= 0) {
+      const double at = static_cast<double>(i - 1) +
+                        static_cast<double>(-samples[i - 1]) / (samples[i] - samples[i - 1]);
+      if (first < 0) {
+        first = at;
+      }
+      last = at;
+      ++crossings;
+    }
+  }
+  return crossings < 2 ? 0 : (crossings - 1) * rate / (last - first);
+}
+
+// The longest run of exactly zero samples after the tone began: capture that
+// makes up silence writes long runs of it; a sung tone never does.
+size_t Longest_zero_run(const std::vector<int16_t>& samples) {
+  size_t start = 0;
+  while (start < samples.size() && std::abs(samples[start]) < TONE_PEAK) {
+    ++start;
+  }
+  size_t longest = 0, run = 0;
+  for (size_t i = start; i < samples.size(); ++i) {
+    run = samples[i] == 0 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+void Expect_sizes_consistent(const app::Wave_file& w, int rate) {
+  ASSERT_TRUE(w.present);
+  EXPECT_EQ(w.riff, "RIFF");
+  EXPECT_EQ(w.data, "data");
+  EXPECT_EQ(w.rate, static_cast<uint32_t>(rate));
+  EXPECT_EQ(w.channels, 1);
+  EXPECT_EQ(w.bits, 16);
+  EXPECT_EQ(w.data_size, w.file_size - 44);
+  EXPECT_EQ(w.riff_size, w.data_size + 36);
+}
+
+// From the device's return: capture and mixer reopened (the program's part,
+// asserted), then the first analysed buffer. A fresh server's virtual source
+// holds its first stream back for one to two seconds (a second stream opened
+// at once gets data within 20 ms): that figure is printed, with a wider bound.
+void Expect_back(const app::Program& program, Clock::time_point back, const char* how) {
+  const double reopened_ms = Ms_until_logged(program, "Capture: the microphone is back", back);
+  const double analysed_ms =
+      Ms_until_logged(program, "Traite_data: first buffer analysed since capture resumed", back);
+  std::printf("%s -> capture reopened: %.0f ms, first analysed buffer: %.0f ms\n", how, reopened_ms,
+              analysed_ms);
+  ASSERT_GE(reopened_ms, 0) << how << program.Log();
+  EXPECT_LT(reopened_ms, 2000) << how;
+  ASSERT_GE(analysed_ms, 0) << how << program.Log();
+  EXPECT_LT(analysed_ms, 4000) << how;
+}
+
+class Capture_on_server : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string reason;
+    if (!server_.Start(&reason)) {
+      GTEST_SKIP() << "no private PulseAudio server: " << reason;
+    }
+    ASSERT_TRUE(testlib::Write_tone_file(tone_, TONE_HZ, 10.0, 44100));
+  }
+
+  // The program on this server, with the server's microphone stored as the
+  // chosen one (or none) and the journal MIDI device; no file microphone.
+  std::unique_ptr<app::Program> Program(int rate, bool microphone_stored = true) {
+    std::map<std::string, std::string> env = server_.Client_env();
+    env["VOKAR_MIC_FILE"] = "";
+    auto program = std::make_unique<app::Program>(env);
+    program->Write_debug("init\n");
+    if (microphone_stored) {
+      testlib::Write_file(program->Config_dir() + "/settings",
+                          std::string("vokar-settings 1\nMicroNum\tint\t0\nMicroStr\tstr\t") +
+                              Pulse_server::MIC_DESCRIPTION + "\nMidiNum\tint\t" +
+                              std::to_string(app::Journal_midi_device()) +
+                              "\nMidiStr\tstr\tMIDI journal\nFreq\tint\t" + std::to_string(rate) +
+                              "\n");
+    }
+    return program;
+  }
+
+  // Starts the program and waits until a buffer of the tone has been analysed
+  // (the level read-out is not logged: the recording of a short take is read).
+  void Start_capturing(app::Program& program) {
+    program.Start();
+    ASSERT_TRUE(program.Sync());
+    ASSERT_GE(Ms_until_logged(program, "Start_appli: OK", Clock::now()), 0) << program.Log();
+  }
+
+  void Click(app::Program& program, Object_id id) {
+    const app::Object_box& box = app::Program_layout()[id];
+    program.Click(box.Centre_x(), box.Centre_y());
+    ASSERT_TRUE(program.Sync());
+  }
+
+  void Start_recording(app::Program& program, const std::string& take) {
+    program.Command("answer " + program.Path(take + ".wav"));
+    Click(program, REC_ID);
+  }
+
+  // Waits until the open recording holds at least `seconds` of samples at
+  // rate (a fresh server's first capture stream takes a second or two to
+  // deliver); the time its first samples showed in *first (optional).
+  void Wait_for_voice(app::Program& program, const std::string& take, int rate, double seconds,
+                      Clock::time_point* first = nullptr) {
+    const Clock::time_point t0 = Clock::now();
+    bool seen = false;
+    while (Ms_since(t0) < 6000) {
+      const app::Wave_file w = app::Read_wave(program.Path(take + ".wav"));
+      const double recorded = w.file_size > 44 ? (w.file_size - 44) / 2.0 / rate : 0;
+      if (recorded > 0 && !seen) {
+        seen = true;
+        if (first) {
+          *first = Clock::now();
+        }
+      }
+      if (recorded >= seconds) {
+        return;
+      }
+      Wait_ms(5);
+    }
+    FAIL() << "no voice recorded: " << program.Log();
+  }
+
+  Pulse_server server_;
+  testlib::Temp_dir folder_{false};
+  std::string tone_ = folder_.File("tone.wav");
+};
+
+TEST_F(Capture_on_server, a_tone_sung_into_the_server_is_recorded_at_its_pitch) {
+  ASSERT_TRUE(server_.Feed_microphone(tone_, true));
+  auto program = Program(44100);
+  Start_capturing(*program);
+  Start_recording(*program, "take");
+  Wait_for_voice(*program, "take", 44100, 0.5);
+  Click(*program, REC_ID);
+  const std::vector<int16_t> samples = Samples_of(program->Path("take.wav"));
+  const double frequency = Tone_frequency(samples, 44100);
+  std::printf("%zu samples recorded, tone at %.2f Hz\n", samples.size(), frequency);
+  EXPECT_NEAR(frequency, TONE_HZ, TONE_HZ * 0.005);
+  Expect_sizes_consistent(app::Read_wave(program->Path("take.wav")), 44100);
+  program->Command("close");
+  EXPECT_EQ(program->Wait_exit(), 0);
+}
+
+TEST_F(Capture_on_server, a_killed_server_ends_the_recording_honestly_and_capture_comes_back) {
+  ASSERT_TRUE(server_.Feed_microphone(tone_, true));
+  auto program = Program(22050);
+  Start_capturing(*program);
+  Start_recording(*program, "take");
+  Clock::time_point first_voice;
+  Wait_for_voice(*program, "take", 22050, 1.0, &first_voice);
+
+  const Clock::time_point killed = Clock::now();
+  server_.Kill();
+  // The first buffer showed in the file once it was full: 1024 samples sung
+  // before.
+  const double sung_s =
+      std::chrono::duration<double>(killed - first_voice).count() + 1024.0 / 22050;
+  const double notice_ms = Ms_until_logged(*program, "Capture: the microphone went away", killed);
+  std::printf("server killed -> notice: %.0f ms\n", notice_ms);
+  ASSERT_GE(notice_ms, 0) << program->Log();
+  EXPECT_LT(notice_ms, 1000);
+  ASSERT_GE(Ms_until_logged(*program, "Capture: recording finished at the loss", killed), 0);
+
+  // Long enough for a capture that makes silence up to have written much of
+  // it.
+  Wait_ms(700);
+  ASSERT_TRUE(program->Sync());
+  const app::Wave_file w = app::Read_wave(program->Path("take.wav"));
+  Expect_sizes_consistent(w, 22050);
+  const std::vector<int16_t> samples = Samples_of(program->Path("take.wav"));
+  const double recorded_s = samples.size() / 22050.0;
+  std::printf(
+      "recording across the kill: %.3f s recorded, %.3f s sung into the server up to the "
+      "kill, file read %.3f s after it; data %u bytes, RIFF %u, file %zu\n",
+      recorded_s, sung_s, Ms_since(killed) / 1000, w.data_size, w.riff_size, w.file_size);
+  // The capture path holds a few tens of milliseconds (buffer fill, the
+  // server's fragments): what was sung last before the kill may be lost,
+  // nothing more may be added.
+  EXPECT_LE(recorded_s, sung_s + 0.05) << "nothing after the kill";
+  EXPECT_GT(recorded_s, sung_s - 0.2) << "what was sung up to the kill";
+  EXPECT_LT(Longest_zero_run(samples), 64u) << "no made-up silence";
+  ASSERT_GT(samples.size(), 2048u);
+  const int16_t tail_peak = *std::max_element(samples.end() - 512, samples.end());
+  EXPECT_GT(tail_peak, TONE_PEAK) << "the file ends on the tone, not on padding";
+
+  std::string reason;
+  ASSERT_TRUE(server_.Start(&reason)) << reason;
+  const Clock::time_point restarted = Clock::now();
+  ASSERT_TRUE(server_.Feed_microphone(tone_, true));
+  Expect_back(*program, restarted, "server restarted");
+  Wait_ms(300);
+  ASSERT_TRUE(program->Sync());
+  EXPECT_EQ(app::Read_wave(program->Path("take.wav")).file_size, w.file_size)
+      << "the finished recording is not continued";
+
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->Wait_exit(), 0);
+}
+
+TEST_F(Capture_on_server, a_source_unloaded_and_loaded_again_is_followed) {
+  ASSERT_TRUE(server_.Feed_microphone(tone_, true));
+  auto program = Program(44100);
+  Start_capturing(*program);
+  Wait_ms(500);
+
+  const Clock::time_point unloaded = Clock::now();
+  ASSERT_TRUE(server_.Unload_microphone());
+  const double notice_ms = Ms_until_logged(*program, "Capture: the microphone went away", unloaded);
+  std::printf("source unloaded -> notice: %.0f ms\n", notice_ms);
+  ASSERT_GE(notice_ms, 0) << program->Log();
+  EXPECT_LT(notice_ms, 1000);
+
+  Wait_ms(500);
+  const Clock::time_point loaded = Clock::now();
+  ASSERT_TRUE(server_.Load_microphone());
+  Expect_back(*program, loaded, "source loaded again");
+
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->Wait_exit(), 0);
+  for (const auto& line : program->Journal()) {
+    EXPECT_NE(line.kind, "warning") << line.caption << ": " << line.text;
+  }
+}
+
+// The server's variables point at a socket where no server listens; the
+// microphone is absent, and no file microphone stands in.
+TEST_F(Capture_on_server, without_server_and_microphone_the_program_runs_and_ends_with_0) {
+  server_.Stop();
+  struct Case {
+    const char* name;
+    bool microphone_stored;  // false: the first start, with the parameters dialog
+  };
+  for (const Case& c : {Case{"first start", false}, Case{"stored microphone", true}}) {
+    auto program = Program(44100, c.microphone_stored);
+    program->Start();
+    if (!c.microphone_stored) {
+      program->Command("answer key 13");
+      ASSERT_TRUE(program->Sync()) << c.name;
+    }
+    ASSERT_TRUE(program->Sync()) << c.name;
+    ASSERT_GE(Ms_until_logged(*program, "Start_appli: OK", Clock::now()), 0) << program->Log();
+    EXPECT_TRUE(Log_has_prefix(*program, c.microphone_stored
+                                             ? "Capture: the microphone is not present"
+                                             : "Capture: no microphone chosen"))
+        << program->Log();
+    Wait_ms(300);
+    ASSERT_TRUE(program->Sync()) << c.name << ": the window runs";
+    const Clock::time_point asked = Clock::now();
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait_exit(), 0) << c.name;
+    std::printf("%s: SIGTERM -> exit 0 in %.0f ms\n", c.name, Ms_since(asked));
+    for (const auto& line : program->Journal()) {
+      EXPECT_NE(line.kind, "warning") << c.name << ": " << line.caption << ": " << line.text;
+    }
+    EXPECT_TRUE(Log_has_prefix(*program, "Stop_appli: OK")) << c.name;
+  }
+}
+
+// A server started after the program: the microphone it brings is the stored
+// one, and capture starts by itself.
+TEST_F(Capture_on_server, a_server_started_later_brings_the_stored_microphone) {
+  server_.Stop();
+  auto program = Program(44100);
+  program->Start();
+  ASSERT_TRUE(program->Sync());
+  ASSERT_GE(Ms_until_logged(*program, "Capture: the microphone is not present", Clock::now()), 0);
+  std::string reason;
+  ASSERT_TRUE(server_.Start(&reason)) << reason;
+  const Clock::time_point started = Clock::now();
+  ASSERT_TRUE(server_.Feed_microphone(tone_, true));
+  Expect_back(*program, started, "server started late");
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->Wait_exit(), 0);
+}
+
+}  // namespace
