@@ -7,17 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app_harness.h"
+#include "app_layout.h"
 #include "platform/wave_in/wave_in.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 #include "testlib/pulse_server.h"
+#include "testlib/temp_dir.h"
 
 namespace {
 
@@ -252,6 +258,91 @@ TEST_F(Mixer_on_server, ALostServerOrSourceGivesTheControlBackWhenItReturns) {
     const auto events = mixer::Take_events(handle_);
     EXPECT_EQ(events.size(), 2u);  // lost, then found, once each
   }
+}
+
+// The whole program on the server: its volume fader and the source's volume
+// follow each other, and a paused server never holds the window up.
+class Program_mixer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    layout_ = &app::Program_layout();
+    std::string reason;
+    if (!server_.Start(&reason)) {
+      GTEST_SKIP() << "no private PulseAudio server: " << reason;
+    }
+    std::map<std::string, std::string> env = server_.Client_env();
+    env["VOKAR_MIC_FILE"] = "";
+    program_ = std::make_unique<app::Program>(env);
+    testlib::Write_file(program_->Config_dir() + "/settings",
+                        std::string("vokar-settings 1\nMicroNum\tint\t0\nMicroStr\tstr\t") +
+                            Pulse_server::MIC_DESCRIPTION + "\nMidiNum\tint\t" +
+                            std::to_string(app::Journal_midi_device()) +
+                            "\nMidiStr\tstr\tMIDI journal\nFreq\tint\t22050\n");
+  }
+
+  // Mouse commands, each answered before the next; the longest round trip.
+  double Mouse(const std::vector<std::string>& commands) {
+    double longest = 0;
+    for (const std::string& command : commands) {
+      const auto start = Clock::now();
+      program_->Command(command);
+      EXPECT_TRUE(program_->Sync()) << command;
+      longest = std::max(longest, Ms_since(start));
+    }
+    return longest;
+  }
+  static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+  bool Volume_between(uint32_t low, uint32_t high, int32_t ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    uint32_t v = 0;
+    while (Clock::now() < end) {
+      if (server_.Source_volume(Pulse_server::MIC, &v) && low <= v && v <= high) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::printf("source volume %u, wanted %u..%u\n", v, low, high);
+    return false;
+  }
+
+  const app::Layout* layout_ = nullptr;
+  Pulse_server server_;
+  std::unique_ptr<app::Program> program_;
+};
+
+TEST_F(Program_mixer, FaderAndSourceFollowEachOtherAndAPausedServerNeverHoldsTheWindow) {
+  program_->Start();
+  ASSERT_TRUE(program_->Sync());
+  const app::Object_box& fader = (*layout_)[common_types::FADER_ID];
+  const std::string minimum = At(fader.x + fader.cursor_x, fader.y + fader.cursor_y);
+  const std::string middle = At(fader.Centre_x(), fader.Centre_y());
+
+  // Another mixer program turns the microphone right down: the fader follows
+  // to its minimum, where a drag can then take its cursor to the middle.
+  ASSERT_TRUE(server_.Set_source_volume(Pulse_server::MIC, 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(program_->Sync());
+  Mouse({"move " + minimum, "down " + minimum, "move " + middle, "up " + middle});
+  EXPECT_TRUE(Volume_between(65536 / 4, 65536 * 3 / 4, 2000)) << "the fader drove nothing";
+
+  // The server stops answering; dragging the fader back down still answers
+  // at once, and the change arrives once the server runs again.
+  server_.Pause();
+  const double longest =
+      Mouse({"move " + middle, "down " + middle, "move " + minimum, "up " + minimum});
+  std::printf("paused server: longest fader command round trip %.1f ms\n", longest);
+  EXPECT_LT(longest, 200.0 + 800.0);  // the program's part is under 200 ms; the rest is the pipe
+  server_.Resume();
+  EXPECT_TRUE(Volume_between(0, 65536 / 50, 2000));
+
+  program_->Command("close");
+  EXPECT_EQ(program_->Wait_exit(), 0);
+  const std::string log = program_->Log();
+  EXPECT_NE(log.find("Mixer: the microphone's volume is the sound server's source vokar_mic"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Fatal"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // speakers, and after the server is killed and started again its output opens
 // again by itself and the notes sound again.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,21 +25,20 @@ double Ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The loudest sample of a recorded WAVE file (0 when it cannot be read).
-int32_t Peak(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) {
-    return 0;
-  }
+// The loudest sample recorded so far in a 16-bit WAVE file that is still
+// being written (its header's sizes are not final yet: the samples after the
+// 44-byte header are read as they are).
+int32_t Peak_so_far(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  file.seekg(44);
   std::vector<int16_t> block(4096);
   int32_t peak = 0;
-  for (sf_count_t n; (n = sf_read_short(file, block.data(), 4096)) > 0;) {
-    for (sf_count_t i = 0; i < n; ++i) {
-      peak = std::max(peak, std::abs(static_cast<int32_t>(block[static_cast<size_t>(i)])));
+  while (file.read(reinterpret_cast<char*>(block.data()), 8192) || file.gcount() > 0) {
+    const auto n = static_cast<size_t>(file.gcount()) / 2;
+    for (size_t i = 0; i < n; ++i) {
+      peak = std::max(peak, std::abs(static_cast<int32_t>(block[i])));
     }
   }
-  sf_close(file);
   return peak;
 }
 
@@ -62,17 +61,23 @@ class Synth_on_server : public ::testing::Test {
     }
   }
 
-  // The loudest sample at the speakers while a middle C sounds for two seconds
-  // (a fresh stream to a null sink may take more than one to start flowing).
-  int32_t Note_peak(const std::string& name) {
+  // Whether a middle C reaches the speakers within three seconds (a fresh
+  // stream to a null sink may take more than one to start flowing).
+  bool Note_heard(const std::string& name) {
     const std::string wav = dir_.Path() + "/" + name;
     EXPECT_TRUE(server_.Record_speakers(wav));
     EXPECT_EQ(midi_out::Short_msg(synth_, 0x00643C90), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    const auto start = Clock::now();
+    bool heard = false;
+    while (!heard && Ms_since(start) < 3000) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      heard = Peak_so_far(wav) > 300;
+    }
+    std::printf("%s: the note %s after %.0f ms\n", name.c_str(), heard ? "heard" : "not heard",
+                Ms_since(start));
     EXPECT_EQ(midi_out::Short_msg(synth_, 0x00003C80), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server_.Stop_recording_speakers();
-    return Peak(wav);
+    return heard;
   }
 
   // Watches the output every 20 ms until it reports change, or the time is out.
@@ -95,7 +100,7 @@ class Synth_on_server : public ::testing::Test {
 TEST_F(Synth_on_server, SoundsAgainWhenTheServerComesBack) {
   ASSERT_EQ(midi_out::Open(&synth_, 0), 0u) << midi_out::Last_failure();
   ASSERT_GT(midi_out::Synth_stream_format(synth_).rate, 0) << "no output stream";
-  EXPECT_GT(Note_peak("before.wav"), 300);
+  EXPECT_TRUE(Note_heard("before.wav"));
   EXPECT_EQ(midi_out::Watch_output(synth_), midi_out::Output_change::NONE);
 
   const auto killed = Clock::now();
@@ -110,7 +115,7 @@ TEST_F(Synth_on_server, SoundsAgainWhenTheServerComesBack) {
   ASSERT_TRUE(server_.Start(&reason)) << reason;
   ASSERT_TRUE(Output_reports(midi_out::Output_change::RESTORED, 3000));
   std::printf("output open again %.1f ms after the server's restart began\n", Ms_since(back));
-  EXPECT_GT(Note_peak("after.wav"), 300);
+  EXPECT_TRUE(Note_heard("after.wav"));
 }
 
 }  // namespace
