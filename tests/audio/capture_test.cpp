@@ -100,8 +100,13 @@ struct Received {
   std::vector<int16_t> samples;
 };
 std::vector<Received> received;
+std::vector<wave_in::Handle> lost;  // devices reported gone, in order
 
 intptr_t Probe_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
+  if (msg == wave_in::MM_WIM_LOST) {
+    lost.push_back(static_cast<wave_in::Handle>(p));
+    return 0;
+  }
   if (msg == messages::MM_WIM_DATA) {
     // Buffers given back by a closed device may be gone already.
     if (!wave_in::Is_open(static_cast<wave_in::Handle>(p))) {
@@ -222,6 +227,69 @@ TEST_F(Capture, FileMicrophoneLoops) {
   }
   EXPECT_EQ(wave_in::Close(h), 0u);
   Use_file("ramp.wav");
+}
+
+// The file microphone's file taken away stands for a microphone pulled out:
+// what it captured reaches the window first (the buffer being filled too,
+// with its true length), then one MM_WIM_LOST, then nothing; it opens again
+// only once the file is back.
+TEST_F(Capture, AMicrophoneThatGoesAwayIsReportedOnceAfterWhatItCaptured) {
+  const fs::path file = folder_ / "going.wav";
+  fs::copy_file(folder_ / "ramp.wav", file, fs::copy_options::overwrite_existing);
+  setenv("VOKAR_MIC_FILE", file.c_str(), 1);
+  received.clear();
+  lost.clear();
+  window::Window* probe = Probe_window();
+  wave_in::Handle h = 0;
+  ASSERT_EQ(wave_in::Open(&h, File_device(), Format_at(RATE), probe), 0u);
+  // Long buffers (about 0.19 s each): the loss finds one partly filled.
+  std::vector<std::vector<int16_t>> areas(3, std::vector<int16_t>(4096));
+  std::vector<wave_in::Header> headers(areas.size());
+  for (size_t i = 0; i < areas.size(); ++i) {
+    headers[i].data = reinterpret_cast<char*>(areas[i].data());
+    headers[i].buffer_length = 8192;
+    ASSERT_EQ(wave_in::Prepare_header(h, &headers[i]), 0u);
+    ASSERT_EQ(wave_in::Add_buffer(h, &headers[i]), 0u);
+  }
+  ASSERT_EQ(wave_in::Start(h), 0u);
+  ASSERT_TRUE(Pump_until([] { return !received.empty(); }));
+  usleep(60000);  // into the next buffer
+  fs::remove(file);
+  const auto removed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Pump_until([] { return !lost.empty(); }));
+  const auto reported_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - removed)
+                               .count();
+  EXPECT_LT(reported_ms, 1000);
+  EXPECT_EQ(lost, std::vector<wave_in::Handle>{h});
+  ASSERT_GE(received.size(), 2u);
+  EXPECT_LT(received.back().samples.size(), 4096u) << "the buffer being filled, as far as it got";
+  EXPECT_GT(received.back().samples.size(), 0u);
+  // Every delivered sample is the file's, in order: nothing made up.
+  size_t at = 0;
+  for (const Received& r : received) {
+    for (int16_t sample : r.samples) {
+      ASSERT_EQ(sample, Ramp(at % (static_cast<size_t>(RATE) * 3))) << "sample " << at;
+      ++at;
+    }
+  }
+  const size_t buffers = received.size();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  Pump_until([&] { return std::chrono::steady_clock::now() > until; });
+  EXPECT_EQ(received.size(), buffers) << "nothing after the loss";
+  EXPECT_EQ(lost.size(), 1u) << "said once";
+
+  ASSERT_EQ(wave_in::Reset(h), 0u);
+  for (wave_in::Header& header : headers) {
+    ASSERT_EQ(wave_in::Unprepare_header(h, &header), 0u);
+  }
+  ASSERT_EQ(wave_in::Close(h), 0u);
+  wave_in::Handle again = 0;
+  EXPECT_NE(wave_in::Open(&again, File_device(), Format_at(RATE), probe), 0u) << "still away";
+  fs::copy_file(folder_ / "ramp.wav", file);
+  ASSERT_EQ(wave_in::Open(&again, File_device(), Format_at(RATE), probe), 0u) << "back";
+  EXPECT_EQ(wave_in::Close(again), 0u);
+  window::Pump_until_idle();
 }
 
 TEST_F(Capture, SamplesWithNoQueuedBufferAreDropped) {
@@ -549,6 +617,58 @@ TEST_F(Lecture, StartLectureFailureIsFatalAndEndsTheLoop) {
     quit = quit || m.msg == messages::WM_QUIT;
   }
   EXPECT_TRUE(quit || !window::Pump_until_idle());
+}
+
+// Capture that opens again by itself must never take the fatal path: a
+// refusal is an answer with its reason, no box, nothing left open.
+TEST_F(Lecture, TryStartLectureRefusesWithItsReasonAndNoBox) {
+  Settings.Sampling_frequency = 48000;  // refused by the device
+  std::string reason;
+  EXPECT_FALSE(win_audio::Try_start_lecture(&reason));
+  EXPECT_EQ(reason, "Win_Audio.Start_lecture: waveInOpen: " +
+                        wave_in::Error_text(wave_in::WAVERR_BADFORMAT));
+  EXPECT_FALSE(win_audio::Is_capturing());
+  EXPECT_TRUE(headless::Journal().empty());
+  window::Message m;
+  while (window::Peek_message(m)) {
+    EXPECT_NE(m.msg, messages::WM_QUIT) << "the program goes on";
+  }
+
+  Settings.Sampling_frequency = RATE;
+  ASSERT_TRUE(win_audio::Try_start_lecture(&reason)) << reason;
+  EXPECT_TRUE(win_audio::Is_capturing());
+}
+
+TEST_F(Capture, MicrophonesAreFoundByTheirExactName) {
+  struct Case {
+    const char* name;
+    int32_t number;
+  };
+  for (const Case& c :
+       {Case{"File microphone", static_cast<int32_t>(File_device())}, Case{"file microphone", -1},
+        Case{"File microphone (2)", -1}, Case{"", -1}}) {
+    EXPECT_EQ(win_audio::Find_microphone(c.name), c.number) << c.name;
+  }
+}
+
+// A chosen microphone that is not there is no refusal: capture waits for it.
+TEST_F(Capture, AnAbsentMicrophoneIsNotProbed) {
+  Settings.Sampling_frequency = RATE;
+  struct Case {
+    const char* name;
+    uint32_t number;
+    bool opens;
+  };
+  Use_file("missing.wav");  // listed, but it cannot be read
+  for (const Case& c : {Case{"File microphone", File_device(), false},
+                        Case{"A microphone unplugged", File_device(), true},
+                        Case{"", File_device(), true}, Case{"File microphone", 99, true}}) {
+    Settings.Wave_in_device = c.number;
+    Settings.Wave_in_device_name = c.name;
+    std::string reason;
+    EXPECT_EQ(win_audio::Microphone_opens(&reason), c.opens) << c.name << " " << c.number;
+  }
+  Use_file("ramp.wav");
 }
 
 TEST_F(Capture, MixerLayouts) {

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "audio/erb_filters.h"
 #include "melody.h"
@@ -215,6 +217,58 @@ TEST(ProcessPkg, RestartBeginsTheTimeBaseAgain) {
   Analysis_run run = Analyse(melody::Tone(11025, 0.2, 300, 6000));
   ASSERT_FALSE(run.points.empty());
   EXPECT_EQ(run.points.front().time, Window_time(11025, 0));
+}
+
+// Without capture the time base runs on the steady clock (a song plays without
+// a microphone), stands while frozen, and hands over to the analysis without
+// ever going back; the windows after the gap carry times from there.
+TEST(ProcessPkg, StoppedCaptureKeepsTheClockGoingAndResumesWithoutGoingBack) {
+  using std::chrono::milliseconds;
+  Start_analysis(22050);
+  const Analysis_run before = Analyse(melody::Tone(22050, 0.3, 300, 6000));
+  ASSERT_FALSE(before.points.empty());
+  const int32_t at_loss = process_pkg::Analysis_time();
+
+  process_pkg::Capture_stopped();
+  EXPECT_TRUE(process_pkg::Capture_is_stopped());
+  std::this_thread::sleep_for(milliseconds(200));
+  const int32_t running = process_pkg::Analysis_time();
+  EXPECT_GE(running - at_loss, 190);
+  EXPECT_LT(running - at_loss, 2000);  // a generous bound on a loaded machine
+
+  process_pkg::Freeze_capture();
+  const int32_t frozen = process_pkg::Analysis_time();
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_EQ(process_pkg::Analysis_time(), frozen) << "frozen, the clock stands";
+  process_pkg::Unfreeze_capture();
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_GE(process_pkg::Analysis_time() - frozen, 90);
+
+  process_pkg::Capture_resumed();
+  EXPECT_FALSE(process_pkg::Capture_is_stopped());
+  const int32_t resumed = process_pkg::Analysis_time();
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_EQ(process_pkg::Analysis_time(), resumed) << "the analysis has the clock again";
+  const Analysis_run after = Analyse(melody::Tone(22050, 0.2, 300, 6000));
+  ASSERT_FALSE(after.points.empty());
+  EXPECT_GT(after.points.front().time, resumed);
+  EXPECT_LT(after.points.front().time, resumed + 50);
+  EXPECT_GE(process_pkg::Analysis_time(), resumed);
+}
+
+// A start of capture takes the clock back from a time base that ran alone, at
+// the value it had reached.
+TEST(ProcessPkg, AStartAfterRunningAloneKeepsTheValueReached) {
+  Start_analysis(22050);
+  process_pkg::Capture_stopped();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const int32_t reached = process_pkg::Analysis_time();
+  process_pkg::Init_analysis();
+  EXPECT_FALSE(process_pkg::Capture_is_stopped());
+  EXPECT_GE(process_pkg::Analysis_time(), reached);
+  const int32_t held = process_pkg::Analysis_time();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(process_pkg::Analysis_time(), held) << "capture owns the clock again";
 }
 
 // With the "process" trace category each analysed window writes one log line:
