@@ -85,11 +85,17 @@ class Mixer_on_server : public ::testing::Test {
     return -1;
   }
 
-  void Open(const std::string& device_name) {
+  // Opens the device's mixer and waits until the server's source is its
+  // control (a busy machine may answer after the open's first look).
+  void Open(const std::string& device_name, bool wait_for_server = true) {
     const int32_t device = Device_named(device_name);
     ASSERT_GE(device, 0) << device_name << " is not a capture device";
     device_ = static_cast<uint32_t>(device);
     ASSERT_EQ(mixer::Open(&handle_, device_, listener_), 0u);
+    ASSERT_TRUE(
+        !wait_for_server ||
+        Pump_until([&] { return mixer::Backend_of(handle_) == mixer::Backend::SOUND_SERVER; },
+                   2000));
   }
 
   // Pumps the window's messages until done() or the time is out.
@@ -181,7 +187,7 @@ TEST_F(Mixer_on_server, APausedServerNeverStallsTheFader) {
   auto start = Clock::now();
   mixer::Close(handle_);
   handle_ = 0;
-  Open(Pulse_server::MIC_DESCRIPTION);
+  Open(Pulse_server::MIC_DESCRIPTION, false);
   const double reopen = Ms_since(start);
   std::printf("paused server: longest fader move %.2f ms, close and open %.1f ms\n", longest,
               reopen);
