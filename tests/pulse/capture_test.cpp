@@ -313,55 +313,67 @@ TEST_F(Capture_on_server, a_source_unloaded_and_loaded_again_is_followed) {
   }
 }
 
-// The server's variables point at a socket where no server listens; the
-// microphone is absent, and no file microphone stands in.
-TEST_F(Capture_on_server, without_server_and_microphone_the_program_runs_and_ends_with_0) {
-  server_.Stop();
-  struct Case {
-    const char* name;
-    bool microphone_stored;  // false: the first start, with the parameters dialog
-  };
-  for (const Case& c : {Case{"first start", false}, Case{"stored microphone", true}}) {
-    auto program = Program(44100, c.microphone_stored);
-    program->Start();
-    if (!c.microphone_stored) {
-      program->Command("answer key 13");
-      ASSERT_TRUE(program->Sync()) << c.name;
-    }
-    ASSERT_TRUE(program->Sync()) << c.name;
-    ASSERT_GE(Ms_until_logged(*program, "Start_appli: OK", Clock::now()), 0) << program->Log();
-    EXPECT_TRUE(Log_has_prefix(*program, c.microphone_stored
-                                             ? "Capture: the microphone is not present"
-                                             : "Capture: no microphone chosen"))
-        << program->Log();
-    Wait_ms(300);
-    ASSERT_TRUE(program->Sync()) << c.name << ": the window runs";
-    const Clock::time_point asked = Clock::now();
-    program->Signal(SIGTERM);
-    EXPECT_EQ(program->Wait_exit(), 0) << c.name;
-    std::printf("%s: SIGTERM -> exit 0 in %.0f ms\n", c.name, Ms_since(asked));
-    for (const auto& line : program->Journal()) {
-      EXPECT_NE(line.kind, "warning") << c.name << ": " << line.caption << ": " << line.text;
-    }
-    EXPECT_TRUE(Log_has_prefix(*program, "Stop_appli: OK")) << c.name;
+// With no server and no microphone at the start: the program runs (no box),
+// says so, and a termination request ends it with 0. The server's variables
+// point at a socket where no server listens; no file microphone stands in.
+void Expect_clean_end(app::Program& program, const char* how) {
+  const Clock::time_point asked = Clock::now();
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait_exit(), 0) << how;
+  std::printf("%s: SIGTERM -> exit 0 in %.0f ms\n", how, Ms_since(asked));
+  for (const auto& line : program.Journal()) {
+    EXPECT_NE(line.kind, "warning") << how << ": " << line.caption << ": " << line.text;
   }
+  EXPECT_TRUE(Log_has_prefix(program, "Stop_appli: OK")) << how;
 }
 
-// A server started after the program: the microphone it brings is the stored
-// one, and capture starts by itself.
-TEST_F(Capture_on_server, a_server_started_later_brings_the_stored_microphone) {
+// The stored microphone is waited for, and a server started later brings it:
+// capture starts by itself.
+TEST_F(Capture_on_server, without_server_the_stored_microphone_is_waited_for_until_it_comes) {
   server_.Stop();
   auto program = Program(44100);
   program->Start();
   ASSERT_TRUE(program->Sync());
-  ASSERT_GE(Ms_until_logged(*program, "Capture: the microphone is not present", Clock::now()), 0);
+  ASSERT_GE(Ms_until_logged(*program, "Capture: the microphone is not present", Clock::now()), 0)
+      << program->Log();
+  Wait_ms(300);
+  ASSERT_TRUE(program->Sync()) << "the window runs";
+
   std::string reason;
   ASSERT_TRUE(server_.Start(&reason)) << reason;
   const Clock::time_point started = Clock::now();
   ASSERT_TRUE(server_.Feed_microphone(tone_, true));
   Expect_back(*program, started, "server started late");
-  program->Signal(SIGTERM);
-  EXPECT_EQ(program->Wait_exit(), 0);
+  Expect_clean_end(*program, "no server at the start");
+}
+
+// No microphone ever chosen: the first start's dialog says none was found and
+// takes OK; once a server brings one, the parameters dialog (which lists the
+// devices present when it opens) offers it.
+TEST_F(Capture_on_server, without_server_a_first_start_runs_and_the_dialog_offers_a_later_one) {
+  server_.Stop();
+  auto program = Program(44100, false);
+  program->Start();
+  program->Command("answer key 13");
+  ASSERT_TRUE(program->Sync());
+  ASSERT_GE(Ms_until_logged(*program, "Capture: no microphone chosen", Clock::now()), 0)
+      << program->Log();
+  Wait_ms(300);
+  ASSERT_TRUE(program->Sync()) << "the window runs";
+
+  std::string reason;
+  ASSERT_TRUE(server_.Start(&reason)) << reason;
+  program->Command("answer key 13");
+  Click(*program, PARAM_ID);
+  ASSERT_TRUE(program->Sync());
+  const std::string stored = testlib::Read_file(program->Config_dir() + "/settings");
+  EXPECT_NE(stored.find(std::string("MicroStr\tstr\t") + Pulse_server::MIC_DESCRIPTION + "\n"),
+            std::string::npos)
+      << stored;
+  Expect_clean_end(*program, "first start without a server");
+  const std::string log = program->Log();
+  EXPECT_EQ(log.find("Capture: no microphone chosen"), log.rfind("Capture: no microphone chosen"))
+      << "capture runs after the dialog: " << log;
 }
 
 }  // namespace
