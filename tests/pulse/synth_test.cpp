@@ -84,7 +84,10 @@ class Synth_on_server : public ::testing::Test {
   bool Output_reports(midi_out::Output_change change, int32_t ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < end) {
-      if (midi_out::Watch_output(synth_) == change) {
+      const auto call = Clock::now();
+      const midi_out::Output_change seen = midi_out::Watch_output(synth_);
+      longest_watch_ = std::max(longest_watch_, Ms_since(call));
+      if (seen == change) {
         return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -95,6 +98,7 @@ class Synth_on_server : public ::testing::Test {
   Pulse_server server_;
   testlib::Temp_dir dir_;
   midi_out::Handle synth_ = nullptr;
+  double longest_watch_ = 0;  // ms, the longest Watch_output call (UI thread)
 };
 
 TEST_F(Synth_on_server, SoundsAgainWhenTheServerComesBack) {
@@ -115,6 +119,7 @@ TEST_F(Synth_on_server, SoundsAgainWhenTheServerComesBack) {
   ASSERT_TRUE(server_.Start(&reason)) << reason;
   ASSERT_TRUE(Output_reports(midi_out::Output_change::RESTORED, 3000));
   std::printf("output open again %.1f ms after the server's restart began\n", Ms_since(back));
+  std::printf("longest output watch on the UI thread: %.1f ms\n", longest_watch_);
   EXPECT_TRUE(Note_heard("after.wav"));
 }
 
