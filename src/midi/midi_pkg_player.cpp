@@ -309,6 +309,9 @@ void Tick() {
         }
         ++track.cursor;
       }
+      if (device_lost) {
+        break;  // the other tracks would only fail the same way
+      }
     }
     if (device_lost) {
       // The port was removed (or its program ended): the song stops here,
