@@ -54,7 +54,6 @@ void Start_appli();
 void Stop_appli();
 bool Appli_started();
 
-// The counter object's two labels: the player state (with the recording lamp)
 // Capture as Start_appli leaves it and as it goes on: running; off because no
 // microphone was ever chosen; waiting for the chosen one, absent at the start;
 // lost while it ran, and waited for.
@@ -71,6 +70,7 @@ void Start_capture();
 // now and then and reopens it; cheap otherwise.
 void Poll_capture();
 
+// The counter object's two labels: the player state (with the recording lamp)
 // and the song time as MM:SS.d.
 void Show_play_state();
 void Show_counter();

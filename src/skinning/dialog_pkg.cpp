@@ -457,10 +457,17 @@ template_pkg::Template_ptr Parameters_template(uint32_t wave_in_devices,
     template_pkg::Add_control(t, 67, 55, 135, 12, 204, "No MIDI device on the computer",
                               Control_kind::STATIC);
   }
+  if (wave_in_devices == 0) {
+    // Between the last row and the OK button, across the dialog.
+    template_pkg::Add_control(t, 12, 70, 206, 10, ID_NO_MICRO, intl_en::NO_MICROPHONE_LINE,
+                              Control_kind::STATIC);
+  }
   return dialog;
 }
 
 bool Select_all() {
+  // The devices present now: some may have come or gone since the start.
+  wave_in::Refresh_devices();
   wave_in_count = wave_in::Get_num_devs();
   midi_out_count = midi_out::Get_num_devs();
   return Show(Parameters_template(wave_in_count, midi_out_count), Dialog_proc_all,
@@ -481,17 +488,10 @@ template_pkg::Template_ptr Options_template(int32_t skins) {
   template_pkg::Add_control(t, 140, 55, 90, 288, ID_FAMILY, "", Control_kind::COMBO_BOX);
   template_pkg::Add_control(t, 52, 75, 80, 12, 203, "Melody instruments", Control_kind::STATIC);
   template_pkg::Add_control(t, 140, 75, 90, 144, ID_INSTRUMENT, "", Control_kind::COMBO_BOX);
-  if (wave_in_devices == 0) {
-    // Between the last row and the OK button, across the dialog.
-    template_pkg::Add_control(t, 12, 67, 206, 11, ID_NO_MICRO, intl_en::NO_MICROPHONE_LINE,
-                              Control_kind::STATIC);
-  }
   template_pkg::Add_control(t, 12, 95, 80, 12, 203, "Interface (skin)", Control_kind::STATIC);
   template_pkg::Add_control(t, 100, 95, 80, static_cast<int16_t>(18 * skins), ID_SKIN, "",
                             Control_kind::COMBO_BOX);
   return dialog;
-  // The devices present now: some may have come or gone since the start.
-  wave_in::Refresh_devices();
 }
 
 bool Options() {

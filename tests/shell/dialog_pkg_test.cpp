@@ -13,6 +13,7 @@
 #include "platform/window/headless.h"
 #include "platform/window/window.h"
 #include "shell/common_types.h"
+#include "shell/intl_en.h"
 #include "shell/utils_pkg.h"
 #include "testlib/temp_dir.h"
 
@@ -265,10 +266,22 @@ TEST_F(Dialog_layout, options_show_every_label_and_every_family_and_instrument_w
 }
 
 TEST_F(Dialog_layout, parameters_show_every_label_and_a_device_name_whole) {
-  for (uint32_t midi_devices : {0u, 3u}) {
-    auto dialog = dialog_pkg::Parameters_template(2, midi_devices);
-    Expect_whole(*dialog, Dialog_width(*dialog));
-    EXPECT_LE(Text_width("44100"), Combo_width(*dialog, 302) - COMBO_CHROME);
+  for (uint32_t wave_in_devices : {0u, 2u}) {
+    for (uint32_t midi_devices : {0u, 3u}) {
+      auto dialog = dialog_pkg::Parameters_template(wave_in_devices, midi_devices);
+      Expect_whole(*dialog, Dialog_width(*dialog));
+      EXPECT_LE(Text_width("44100"), Combo_width(*dialog, 302) - COMBO_CHROME);
+      // Without a microphone the list's one entry and the line under the rows
+      // say so, whole.
+      EXPECT_LE(Text_width(intl_en::NO_MICROPHONE_ENTRY), Combo_width(*dialog, 300) - COMBO_CHROME);
+      int16_t height = 0;
+      const std::vector<Item> items = Items(*dialog, &height);
+      const bool line = std::any_of(items.begin(), items.end(), [](const Item& item) {
+        return item.id == 205 &&
+               std::string(item.title.begin(), item.title.end()) == intl_en::NO_MICROPHONE_LINE;
+      });
+      EXPECT_EQ(line, wave_in_devices == 0) << wave_in_devices;
+    }
   }
 }
 
