@@ -123,8 +123,7 @@ TEST(App_command_line, at_the_first_start_the_song_opens_after_the_parameters_di
   for (const auto& line : journal) {
     seen += line.kind + " | " + line.caption + " | " + line.text + "\n";
   }
-  ASSERT_GE(track, 0) << "the song's melody-track dialog was not shown:\n"
-                      << seen << program.Log();
+  ASSERT_GE(track, 0) << "the song's melody-track dialog was not shown:\n" << seen << program.Log();
   EXPECT_LT(parameters, track);
   program.Command("close");
   EXPECT_EQ(program.Wait_exit(), 0);
