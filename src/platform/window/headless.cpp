@@ -22,6 +22,16 @@ std::mutex journal_mutex;
 std::vector<Journal_entry> journal;
 std::deque<std::string> answers;
 std::string target_caption;
+// Syncs that came while a modal loop ran, recorded once the program is idle
+// (UI thread only).
+std::vector<std::string> deferred_syncs;
+
+void Record_deferred_syncs() {
+  for (const std::string& token : deferred_syncs) {
+    Record(Journal_entry{"sync", token, ""});
+  }
+  deferred_syncs.clear();
+}
 
 std::string Escape(const std::string& text) {
   std::string out;
@@ -130,6 +140,8 @@ class Headless_backend : public window::Backend {
   }
 
   void Wait(int32_t timeout_ms) override {
+    // Nothing is waiting (no message, no input, no paint): the program is idle.
+    Record_deferred_syncs();
     pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {control_fd_, POLLIN, 0}};
     poll(fds, control_fd_ >= 0 ? 2 : 1, timeout_ms);
     uint64_t value = 0;
@@ -293,6 +305,14 @@ const Command COMMANDS[] = {
     {"sync",
      [](std::istringstream& in) {
        std::string token = Rest(in);
+       // Inside a dialog's own loop, pumping here would hand its keys to the
+       // controls without the dialog's keyboard (Tab, Enter, Escape are the
+       // loop's) and take input the queued answers are still to give: the
+       // sync is recorded when the program is next idle instead.
+       if (window::Modal_active()) {
+         deferred_syncs.push_back(token);
+         return true;
+       }
        window::Pump_until_idle();
        Record(Journal_entry{"sync", token, ""});
        return true;
