@@ -18,6 +18,8 @@
 //   target CAPTION                            later commands go to the top-level window
 //                                             with that title (empty: the default)
 //   sync TOKEN                                pumps until idle, then journals "sync TOKEN"
+//                                             (while a dialog runs: journals it once
+//                                             the program is idle, answers given)
 // The default target is the modal window on top, else the first visible top level.
 // When VOKAR_HEADLESS_JOURNAL names a file, every journal entry is appended to it as
 // one line: kind TAB caption TAB text (TAB, CR and LF written as \t, \r, \n).
