@@ -8,6 +8,7 @@
 #include "audio/wavefile_pkg.h"
 #include "audio/win_audio.h"
 #include "display/affichage_pkg.h"
+#include "platform/wave_in/wave_in.h"
 #include "shell/common_types.h"
 #include "shell/intl_en.h"
 #include "shell/user_interface.h"
@@ -21,8 +22,11 @@ using common_types::Settings;
 
 // The awaited microphone is looked for every POLL_TICKS timer ticks of 100 ms:
 // cheap (SDL's list in memory), and an open is tried only when its name is
-// listed.
+// listed. Every REFRESH_TICKS the list is read afresh where that is safe (SDL
+// may have started on another driver before a sound server ran, or keep the
+// list of a server that has gone).
 constexpr int32_t POLL_TICKS = 2;
+constexpr int32_t REFRESH_TICKS = 10;
 
 struct Capture {
   Capture_state state = Capture_state::OFF;
@@ -111,17 +115,19 @@ void Poll_capture() {
     return;
   }
   const int32_t number = win_audio::Find_microphone(Settings.Wave_in_device_name);
-  if (number < 0) {
-    return;
-  }
-  Settings.Wave_in_device = static_cast<uint32_t>(number);
   std::string reason;
-  if (!win_audio::Try_start_lecture(&reason)) {
-    // Listed but not working yet (its server still starting): tried again
-    // at the next poll; the log says why once.
-    if (reason != capture.last_failure) {
+  if (number >= 0) {
+    Settings.Wave_in_device = static_cast<uint32_t>(number);
+  }
+  if (number < 0 || !win_audio::Try_start_lecture(&reason)) {
+    // Absent, or listed but not working yet (its server still starting):
+    // tried again at the next poll; the log says why once.
+    if (!reason.empty() && reason != capture.last_failure) {
       logfile::Log_line("Capture: the microphone does not open yet: " + reason);
       capture.last_failure = reason;
+    }
+    if (capture.ticks % REFRESH_TICKS == 0) {
+      wave_in::Refresh_devices();
     }
     return;
   }

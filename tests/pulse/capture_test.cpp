@@ -142,9 +142,15 @@ class Capture_on_server : public ::testing::Test {
 
   // The program on this server, with the server's microphone stored as the
   // chosen one (or none) and the journal MIDI device; no file microphone.
-  std::unique_ptr<app::Program> Program(int rate, bool microphone_stored = true) {
+  // any_driver: SDL left to choose its driver (without a server it settles
+  // on another one), instead of being held to the sound server's.
+  std::unique_ptr<app::Program> Program(int rate, bool microphone_stored = true,
+                                        bool any_driver = false) {
     std::map<std::string, std::string> env = server_.Client_env();
     env["VOKAR_MIC_FILE"] = "";
+    if (any_driver) {
+      env["SDL_AUDIODRIVER"] = "";
+    }
     auto program = std::make_unique<app::Program>(env);
     program->Write_debug("init\n");
     if (microphone_stored) {
@@ -319,10 +325,10 @@ void Expect_clean_end(app::Program& program, const char* how) {
 }
 
 // The stored microphone is waited for, and a server started later brings it:
-// capture starts by itself.
+// capture starts by itself, though SDL had settled on another driver.
 TEST_F(Capture_on_server, without_server_the_stored_microphone_is_waited_for_until_it_comes) {
   server_.Stop();
-  auto program = Program(44100);
+  auto program = Program(44100, true, true);
   program->Start();
   ASSERT_TRUE(program->Sync());
   ASSERT_GE(Ms_until_logged(*program, "Capture: the microphone is not present", Clock::now()), 0)
