@@ -143,6 +143,24 @@ TEST_F(Window_test, close_destroys_parent_then_children_and_drops_later_posts) {
   EXPECT_FALSE(window::Post_message(top, messages::WM_USER));
 }
 
+// The allocator may give a destroyed window's address to the next window: what
+// was posted to the old one must be gone, or the new one would receive it.
+TEST_F(Window_test, destroying_a_window_drops_what_was_posted_to_it) {
+  window::Window* gone = Top();
+  window::Window* kept = Top();
+  window::Pump_until_idle();
+  seen.clear();
+  window::Post_message(gone, messages::WM_USER + 1);
+  window::Post_message(kept, messages::WM_USER + 2);
+  window::Post_message(gone, messages::WM_USER + 3);
+  ASSERT_TRUE(window::Destroy_window(gone));
+  window::Message m;
+  ASSERT_TRUE(window::Peek_message(m));
+  EXPECT_EQ(m.window, kept);
+  EXPECT_EQ(m.msg, messages::WM_USER + 2u);
+  EXPECT_FALSE(window::Peek_message(m));
+}
+
 TEST_F(Window_test, mouse_goes_to_the_topmost_child_under_the_point) {
   window::Window* top = Top();
   window::Window* below = Child(top, 10, 10, 100, 100, 1);

@@ -390,6 +390,27 @@ void Add_destroy_listener(Destroy_listener listener) {
   }
 }
 
+namespace {
+
+// Takes w off the live set and drops what was posted to it but not yet taken:
+// the allocator may hand its address to a new window, which must never receive
+// them. A dropped WM_DROPFILES also lets go of its files.
+void Forget(Window* w) {
+  std::lock_guard lock(post_mutex);
+  state.live.erase(w);
+  std::erase_if(posted, [w](const Message& m) {
+    if (m.window != w) {
+      return false;
+    }
+    if (m.msg == messages::WM_DROPFILES) {
+      state.drops.erase(m.p);
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
 bool Destroy_window(Window* w) {
   if (!Alive(w) || !w->alive) {
     return false;
@@ -426,10 +447,7 @@ bool Destroy_window(Window* w) {
   if (Is_top(w) && state.backend) {
     state.backend->Top_destroyed(w);
   }
-  {
-    std::lock_guard lock(post_mutex);
-    state.live.erase(w);
-  }
+  Forget(w);
   auto it = std::find_if(state.windows.begin(), state.windows.end(),
                          [w](const auto& owned) { return owned.get() == w; });
   if (it != state.windows.end()) {
