@@ -214,6 +214,8 @@ inline constexpr uint32_t VK_TAB = 0x09;
 inline constexpr uint32_t VK_RETURN = 0x0D;
 inline constexpr uint32_t VK_SHIFT = 0x10;
 inline constexpr uint32_t VK_CONTROL = 0x11;
+inline constexpr uint32_t VK_MENU = 0x12;  // Alt
+inline constexpr uint32_t VK_PAUSE = 0x13;
 inline constexpr uint32_t VK_ESCAPE = 0x1B;
 inline constexpr uint32_t VK_SPACE = 0x20;
 inline constexpr uint32_t VK_PRIOR = 0x21;  // Page Up
@@ -224,7 +226,12 @@ inline constexpr uint32_t VK_LEFT = 0x25;
 inline constexpr uint32_t VK_UP = 0x26;
 inline constexpr uint32_t VK_RIGHT = 0x27;
 inline constexpr uint32_t VK_DOWN = 0x28;
+inline constexpr uint32_t VK_INSERT = 0x2D;
 inline constexpr uint32_t VK_DELETE = 0x2E;
+inline constexpr uint32_t VK_ADD = 0x6B;       // keypad +
+inline constexpr uint32_t VK_SUBTRACT = 0x6D;  // keypad -
+// F1 to F12 follow each other: VK_F1 + n is F(n + 1).
+inline constexpr uint32_t VK_F1 = 0x70;
 
 // Flags in the second parameter of WM_KEYDOWN, WM_KEYUP and WM_CHAR: the
 // modifier keys held when the key went down, and whether the press is the

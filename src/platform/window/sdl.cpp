@@ -31,22 +31,41 @@ uint32_t Virtual_key(SDL_Keycode key) {
     SDL_Keycode sdl;
     uint32_t vk;
   };
+  using namespace messages;
   static constexpr Entry table[] = {
-      {SDLK_BACKSPACE, 0x08}, {SDLK_TAB, 0x09},    {SDLK_RETURN, 0x0D},   {SDLK_KP_ENTER, 0x0D},
-      {SDLK_LSHIFT, 0x10},    {SDLK_RSHIFT, 0x10}, {SDLK_LCTRL, 0x11},    {SDLK_RCTRL, 0x11},
-      {SDLK_LALT, 0x12},      {SDLK_RALT, 0x12},   {SDLK_PAUSE, 0x13},    {SDLK_ESCAPE, 0x1B},
-      {SDLK_SPACE, 0x20},     {SDLK_PAGEUP, 0x21}, {SDLK_PAGEDOWN, 0x22}, {SDLK_END, 0x23},
-      {SDLK_HOME, 0x24},      {SDLK_LEFT, 0x25},   {SDLK_UP, 0x26},       {SDLK_RIGHT, 0x27},
-      {SDLK_DOWN, 0x28},      {SDLK_INSERT, 0x2D}, {SDLK_DELETE, 0x2E},   {SDLK_KP_PLUS, 0x6B},
-      {SDLK_KP_MINUS, 0x6D},  {SDLK_F1, 0x70},     {SDLK_F2, 0x71},       {SDLK_F3, 0x72},
-      {SDLK_F4, 0x73},        {SDLK_F5, 0x74},     {SDLK_F6, 0x75},       {SDLK_F7, 0x76},
-      {SDLK_F8, 0x77},        {SDLK_F9, 0x78},     {SDLK_F10, 0x79},      {SDLK_F11, 0x7A},
-      {SDLK_F12, 0x7B},
+      {SDLK_BACKSPACE, VK_BACK},
+      {SDLK_TAB, VK_TAB},
+      {SDLK_RETURN, VK_RETURN},
+      {SDLK_KP_ENTER, VK_RETURN},
+      {SDLK_LSHIFT, VK_SHIFT},
+      {SDLK_RSHIFT, VK_SHIFT},
+      {SDLK_LCTRL, VK_CONTROL},
+      {SDLK_RCTRL, VK_CONTROL},
+      {SDLK_LALT, VK_MENU},
+      {SDLK_RALT, VK_MENU},
+      {SDLK_PAUSE, VK_PAUSE},
+      {SDLK_ESCAPE, VK_ESCAPE},
+      {SDLK_SPACE, VK_SPACE},
+      {SDLK_PAGEUP, VK_PRIOR},
+      {SDLK_PAGEDOWN, VK_NEXT},
+      {SDLK_END, VK_END},
+      {SDLK_HOME, VK_HOME},
+      {SDLK_LEFT, VK_LEFT},
+      {SDLK_UP, VK_UP},
+      {SDLK_RIGHT, VK_RIGHT},
+      {SDLK_DOWN, VK_DOWN},
+      {SDLK_INSERT, VK_INSERT},
+      {SDLK_DELETE, VK_DELETE},
+      {SDLK_KP_PLUS, VK_ADD},
+      {SDLK_KP_MINUS, VK_SUBTRACT},
   };
   for (const Entry& e : table) {
     if (e.sdl == key)
       return e.vk;
   }
+  // SDL numbers F1 to F12 in a row as well.
+  if (key >= SDLK_F1 && key <= SDLK_F12)
+    return VK_F1 + static_cast<uint32_t>(key - SDLK_F1);
   if (key >= SDLK_a && key <= SDLK_z)
     return static_cast<uint32_t>('A' + (key - SDLK_a));
   if (key >= SDLK_0 && key <= SDLK_9)
