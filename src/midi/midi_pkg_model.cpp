@@ -224,8 +224,9 @@ int32_t Find_lyrics_track(Song& song) {
   }
   if (chosen != NONE) {
     for (Event& ev : song.tracks[static_cast<size_t>(chosen)].events) {
-      if (ev.kind == META_TEXT || ev.kind == META_LYRICS) {
-        Clean_lyric(song.Text(ev));
+      std::string* text = song.Text_to_edit(ev);
+      if (text && (ev.kind == META_TEXT || ev.kind == META_LYRICS)) {
+        Clean_lyric(*text);
       }
     }
   }

@@ -5,8 +5,9 @@
 // list. Everything else is read and skipped.
 //
 // Times here are ticks, the file's own unit; the song model adds milliseconds.
-// UI thread only: the reader keeps its state at module level and reads one file
-// at a time.
+// Each read keeps its state to itself: the song is a function of the bytes
+// alone, and reads may run side by side (with the "midifile" debug trace off,
+// as the log is the UI thread's).
 #pragma once
 
 #include <array>
@@ -160,8 +161,12 @@ struct Song {
                ? texts[static_cast<size_t>(ev.text)]
                : none;
   }
-  std::string& Text(const Event& ev) {
-    return const_cast<std::string&>(static_cast<const Song&>(*this).Text(ev));
+  // The same text to change in place (lyrics cleaning); nullptr when the event
+  // has none, so that no caller can write into the shared empty text.
+  std::string* Text_to_edit(const Event& ev) {
+    return ev.text >= 0 && static_cast<size_t>(ev.text) < texts.size()
+               ? &texts[static_cast<size_t>(ev.text)]
+               : nullptr;
   }
 };
 

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <iterator>
 #include <sstream>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 #include "midi/midifile_pkg.h"
 #include "smf_builder.h"
@@ -372,6 +375,60 @@ TEST(Midifile, FileReadAndMemoryReadAgree) {
   }
   Free_song(from_file);
   EXPECT_EQ(from_file, nullptr);
+}
+
+// What a read found, event by event, for comparing two reads of the same bytes.
+std::vector<std::tuple<int32_t, int, int, int, int, int32_t>> Events_of(const Song& song) {
+  std::vector<std::tuple<int32_t, int, int, int, int, int32_t>> out;
+  for (const Track& track : song.tracks) {
+    for (const Event& ev : track.events) {
+      out.emplace_back(track.number, ev.kind, ev.channel, ev.data1, ev.data2, ev.tick);
+    }
+  }
+  return out;
+}
+
+// A reader that kept its cursor, tick or running status at module level would
+// mix up two reads running at once: each thread would see ticks, channels or
+// chunk ends of the other's file.
+TEST(Midifile, ReadsOnSeveralThreadsEachGiveTheirOwnSong) {
+  std::vector<Bytes> files;
+  for (uint8_t channel : {0, 5, 9}) {
+    smf::Track first, second;
+    for (uint32_t i = 0; i < 400; ++i) {
+      first.Note(i % 7 + channel, channel, static_cast<uint8_t>(40 + (i + channel) % 40),
+                 3 + i % 5);
+      second.Program(1 + channel, static_cast<uint8_t>(channel + 1), static_cast<uint8_t>(i % 128));
+    }
+    first.End();
+    second.End();
+    files.push_back(smf::File({first, second}, static_cast<uint16_t>(96 + channel)));
+  }
+  std::vector<std::vector<std::tuple<int32_t, int, int, int, int, int32_t>>> expected;
+  for (const Bytes& bytes : files) {
+    expected.push_back(Events_of(*Read(bytes)));
+  }
+  std::vector<int> mismatches(files.size(), 0);
+  std::vector<std::thread> threads;
+  for (size_t f = 0; f < files.size(); ++f) {
+    threads.emplace_back([&, f] {
+      for (int round = 0; round < 30; ++round) {
+        try {
+          if (Events_of(*Read(files[f])) != expected[f]) {
+            ++mismatches[f];
+          }
+        } catch (const std::exception&) {
+          ++mismatches[f];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  for (size_t f = 0; f < files.size(); ++f) {
+    EXPECT_EQ(mismatches[f], 0) << "file " << f;
+  }
 }
 
 }  // namespace
