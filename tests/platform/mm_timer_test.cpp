@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -71,6 +72,68 @@ TEST(Mm_timer, restart_leaves_exactly_one_timer) {
   timer.Kill_event();
   EXPECT_EQ(threads.size(), 1u);
   EXPECT_EQ(overlap.load(), 0);
+}
+
+// The callback may end its own timer, and even destroy it: the thread must
+// not touch the Timer once the callback returns.
+TEST(Mm_timer, callback_may_kill_and_destroy_its_own_timer) {
+  auto* timer = new mm_timer::Timer;
+  std::atomic<int> calls{0};
+  std::atomic<bool> destroyed{false};
+  ASSERT_EQ(timer->Set_event(1,
+                             [&] {
+                               ++calls;
+                               timer->Kill_event();
+                               EXPECT_FALSE(timer->Running());
+                               delete timer;
+                               destroyed = true;
+                             }),
+            mm_timer::TIMERR_NOERROR);
+  while (!destroyed.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(calls.load(), 1);
+}
+
+// A timer that can be restarted from its own callback: the next one runs on a
+// thread of its own, the old one ends quietly.
+TEST(Mm_timer, callback_may_restart_its_timer) {
+  mm_timer::Timer timer;
+  std::atomic<int> first{0};
+  std::atomic<int> second{0};
+  ASSERT_EQ(timer.Set_event(1,
+                            [&] {
+                              if (++first == 1) {
+                                timer.Kill_event();
+                                EXPECT_EQ(timer.Set_event(1, [&] { ++second; }),
+                                          mm_timer::TIMERR_NOERROR);
+                              }
+                            }),
+            mm_timer::TIMERR_NOERROR);
+  while (second.load() < 5) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  timer.Kill_event();
+  EXPECT_EQ(first.load(), 1);
+}
+
+// A sleep that fails for another reason than a signal fails again at once:
+// retrying would spin a core for ever and Kill_event would never return. The
+// thread ends instead, says why, and the timer can be killed and set again.
+TEST(Mm_timer, a_clock_that_cannot_be_slept_on_ends_the_timer) {
+  mm_timer::Timer timer(CLOCK_THREAD_CPUTIME_ID);
+  std::atomic<int> calls{0};
+  ASSERT_EQ(timer.Set_event(1, [&] { ++calls; }), mm_timer::TIMERR_NOERROR);
+  for (int i = 0; i < 2000 && timer.Running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(timer.Running());
+  EXPECT_EQ(timer.Failure(), EINVAL);
+  EXPECT_EQ(calls.load(), 0);
+  EXPECT_EQ(timer.Set_event(1, [] {}), mm_timer::TIMERR_NOERROR) << "set again after the failure";
+  timer.Kill_event();
+  EXPECT_EQ(timer.Failure(), 0);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <time.h>
+
+#include <cerrno>
 
 namespace mm_timer {
 
@@ -24,6 +25,16 @@ void Add_ms(timespec& t, uint32_t ms) {
   t.tv_nsec %= 1'000'000'000L;
 }
 
+// Sleeps until the deadline; 0, or the error that makes sleeping on this clock
+// impossible. A signal only interrupts the sleep, which goes on.
+int Sleep_until(clockid_t clock, const timespec& deadline) {
+  int result = 0;
+  do {
+    result = clock_nanosleep(clock, TIMER_ABSTIME, &deadline, nullptr);
+  } while (result == EINTR);
+  return result;
+}
+
 }  // namespace
 
 Timer::~Timer() {
@@ -32,42 +43,54 @@ Timer::~Timer() {
 
 uint32_t Timer::Set_event(uint32_t period_ms, Callback callback) {
   Caps caps = Get_dev_caps();
-  if (running_ || period_ms < caps.period_min || period_ms > caps.period_max || !callback) {
+  if (shared_ && shared_->ended.load()) {
+    Kill_event();  // a thread that ended on its own is joined before a new one
+  }
+  if (shared_ || period_ms < caps.period_min || period_ms > caps.period_max || !callback) {
     return TIMERR_NOCANDO;
   }
-  stop_ = false;
-  running_ = true;
-  thread_ = std::thread([this, period_ms, callback = std::move(callback)] {
-    // A real-time class keeps the 10 ms period steady when the permissions allow it.
-    sched_param param{};
-    param.sched_priority = 10;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    while (!stop_.load()) {
-      Add_ms(deadline, period_ms);
-      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
-      }
-      if (stop_.load()) {
-        break;
-      }
-      callback();
-    }
-  });
+  shared_ = std::make_shared<Shared>();
+  thread_ =
+      std::thread([shared = shared_, clock = clock_, period_ms, callback = std::move(callback)] {
+        // A real-time class keeps the 10 ms period steady when the permissions allow it.
+        sched_param param{};
+        param.sched_priority = 10;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        timespec deadline{};
+        int failure = clock_gettime(clock, &deadline) == 0 ? 0 : errno;
+        while (failure == 0 && !shared->stop.load()) {
+          Add_ms(deadline, period_ms);
+          failure = Sleep_until(clock, deadline);
+          if (failure != 0 || shared->stop.load()) {
+            break;
+          }
+          callback();
+        }
+        shared->failure = failure;
+        shared->ended = true;
+      });
   return TIMERR_NOERROR;
 }
 
 void Timer::Kill_event() {
-  if (!running_) {
+  if (!shared_) {
     return;
   }
-  stop_ = true;
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
-    thread_.join();
+  shared_->stop = true;
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();  // the callback is the caller: see the header
   } else if (thread_.joinable()) {
-    thread_.detach();
+    thread_.join();
   }
-  running_ = false;
+  shared_.reset();
+}
+
+bool Timer::Running() const {
+  return shared_ && !shared_->ended.load();
+}
+
+int Timer::Failure() const {
+  return shared_ ? shared_->failure.load() : 0;
 }
 
 }  // namespace mm_timer

@@ -3,9 +3,12 @@
 // Timer object; Kill returns only after a running callback has finished.
 #pragma once
 
+#include <time.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace mm_timer {
@@ -30,7 +33,9 @@ using Callback = std::function<void()>;
 
 class Timer {
  public:
-  Timer() = default;
+  // clock: the clock the deadlines are taken on (CLOCK_MONOTONIC; tests give
+  // one that cannot be slept on).
+  explicit Timer(clockid_t clock = CLOCK_MONOTONIC) : clock_(clock) {}
   ~Timer();
   Timer(const Timer&) = delete;
   Timer& operator=(const Timer&) = delete;
@@ -39,14 +44,28 @@ class Timer {
   // TIMERR_NOCANDO when a timer already runs or the period is out of range.
   uint32_t Set_event(uint32_t period_ms, Callback callback);
   // Stops the timer; waits for a running callback. Safe to call when stopped.
-  // Must not be called from inside the callback.
+  // From inside the callback (the destructor included) it cannot wait for the
+  // caller itself: the timer stops, no further call comes, and the thread ends
+  // once the callback returns without touching this object again, which may
+  // therefore be destroyed there.
   void Kill_event();
-  bool Running() const { return running_.load(); }
+  // False once killed, and once the thread ended on its own because the clock
+  // could not be slept on (Failure then tells why).
+  bool Running() const;
+  // The error clock_nanosleep gave when the thread ended on its own, else 0.
+  int Failure() const;
 
  private:
+  // What the thread shares with the Timer; the thread holds its own reference,
+  // so a detached thread never reaches into a destroyed Timer.
+  struct Shared {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
+    std::atomic<int> failure{0};
+  };
+  clockid_t clock_;
   std::thread thread_;
-  std::atomic<bool> running_{false};
-  std::atomic<bool> stop_{false};
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace mm_timer
