@@ -27,6 +27,7 @@
 #include "shell/common_types.h"
 #include "shell/utils_pkg.h"
 #include "support/log.h"
+#include "testlib/temp_dir.h"
 
 namespace {
 
@@ -44,9 +45,8 @@ int16_t Ramp(size_t i) {
 class Capture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/vokar-capture-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    folder_dir_ = new testlib::Temp_dir(false);
+    folder_ = folder_dir_->Path();
     std::vector<int16_t> ramp(static_cast<size_t>(RATE) * 3);
     for (size_t i = 0; i < ramp.size(); ++i) {
       ramp[i] = Ramp(i);
@@ -58,7 +58,10 @@ class Capture : public ::testing::Test {
                                   melody::Tone(RATE, 2.0, 440, 8000), RATE));
     setenv("SDL_AUDIODRIVER", "dummy", 0);
   }
-  static void TearDownTestSuite() { fs::remove_all(folder_); }
+  static void TearDownTestSuite() {
+    delete folder_dir_;
+    folder_dir_ = nullptr;
+  }
 
   void SetUp() override {
     Use_file("ramp.wav");
@@ -89,9 +92,11 @@ class Capture : public ::testing::Test {
     return f;
   }
 
-  static fs::path folder_;
+  // The microphone's files, for the whole suite. Deleted by hand, never by an
+  // exit handler: a forked child that exits must not remove the parent's files.
+  static inline testlib::Temp_dir* folder_dir_ = nullptr;
+  static inline fs::path folder_;
 };
-fs::path Capture::folder_;
 
 // A window that keeps what wave input posts to it.
 struct Received {

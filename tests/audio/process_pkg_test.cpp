@@ -17,6 +17,7 @@
 #include "pipeline_support.h"
 #include "support/debug_pkg.h"
 #include "support/log.h"
+#include "testlib/temp_dir.h"
 
 namespace {
 
@@ -274,29 +275,25 @@ TEST(ProcessPkg, AStartAfterRunningAloneKeepsTheValueReached) {
 // With the "process" trace category each analysed window writes one log line:
 // time stamp, then the window's time, peak and pitch.
 TEST(ProcessPkg, ProcessTraceWritesOneLinePerWindow) {
-  char pattern[] = "/tmp/vokar-trace-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path folder = pattern;
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
-  std::ofstream("debug.txt") << "process\n";
-  debug_pkg::Load_debug_categories();
-  logfile::Reset_for_tests();
-  logfile::Open_log();
-  Start_analysis(44100);
-  Analysis_run run = Analyse(melody::Tone(44100, 0.3, 440, 8000));
-  logfile::Close_log();
-  debug_pkg::Reset_for_tests();
-  std::ifstream log("log.txt");
-  std::string line;
   std::vector<std::string> traced;
-  while (std::getline(log, line)) {
-    if (std::count(line.begin(), line.end(), '\t') >= 3) {
-      traced.push_back(line);
+  Analysis_run run;
+  {
+    const testlib::Temp_dir folder;  // the working directory: debug.txt and log.txt
+    std::ofstream("debug.txt") << "process\n";
+    debug_pkg::Load_debug_categories();
+    logfile::Reset_for_tests();
+    logfile::Open_log();
+    Start_analysis(44100);
+    run = Analyse(melody::Tone(44100, 0.3, 440, 8000));
+    logfile::Close_log();
+    debug_pkg::Reset_for_tests();
+    std::ifstream log("log.txt");
+    for (std::string line; std::getline(log, line);) {
+      if (std::count(line.begin(), line.end(), '\t') >= 3) {
+        traced.push_back(line);
+      }
     }
   }
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(folder);
   ASSERT_EQ(traced.size(), run.points.size());
   // The last window: voiced, its raw pitch near 6900.
   std::istringstream fields(traced.back().substr(traced.back().find('\t') + 1));

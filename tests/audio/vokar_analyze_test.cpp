@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "melody.h"
+#include "testlib/temp_dir.h"
 
 namespace {
 
@@ -43,13 +44,8 @@ Result Run_tool(const std::string& arguments, const fs::path& folder) {
 
 class VokarAnalyze : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vokar-analyze-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  fs::path folder_;
+  testlib::Temp_dir dir_{false};
+  const fs::path folder_ = dir_.Path();
 };
 
 // Points come every 7 or 8 ms, and the voiced frames follow the melody: the

@@ -49,9 +49,6 @@ uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
 class WavefilePkg : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vokar-wave-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
     common_types::Settings.Sampling_frequency = 22050;
     std::string error;
     ASSERT_TRUE(window::Init(window::Backend_kind::HEADLESS, &error)) << error;
@@ -60,7 +57,6 @@ class WavefilePkg : public ::testing::Test {
   void TearDown() override {
     wavefile_pkg::Termine_sauvegarde();
     window::Shutdown();
-    fs::remove_all(folder_);
   }
 
   // One capture buffer at 22050 Hz: 1024 samples, 2048 bytes.
@@ -72,7 +68,8 @@ class WavefilePkg : public ::testing::Test {
     return samples;
   }
 
-  fs::path folder_;
+  testlib::Temp_dir dir_{false};
+  const fs::path folder_ = dir_.Path();
 };
 
 TEST_F(WavefilePkg, HeaderBytes) {

@@ -49,11 +49,6 @@ std::vector<std::string> Untimed_lines(const std::string& log) {
 class Registre_pkg : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vokar-registre-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(root_);
     config_dir_ = root_ + "/config";
     setenv("VOKAR_CONFIG_DIR", config_dir_.c_str(), 1);
     registry::Set_defaults_file_for_tests(root_ + "/settings.defaults");
@@ -67,9 +62,6 @@ class Registre_pkg : public ::testing::Test {
     debug_pkg::Reset_for_tests();
     registry::Set_defaults_file_for_tests({});
     unsetenv("VOKAR_CONFIG_DIR");
-    fs::current_path(previous_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   // Closes the log and gives its content.
@@ -89,9 +81,9 @@ class Registre_pkg : public ::testing::Test {
     Write_file(root_ + "/settings.defaults", "vokar-settings 1\n" + lines);
   }
 
-  std::string root_;
+  testlib::Temp_dir folder_;  // the working directory while the test runs
+  const std::string root_ = folder_.Path();
   std::string config_dir_;
-  fs::path previous_;
 };
 
 TEST_F(Registre_pkg, FirstRunWithoutKey) {

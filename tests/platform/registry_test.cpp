@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "platform/system/system.h"
+#include "testlib/temp_dir.h"
 
 namespace {
 
@@ -154,9 +155,6 @@ TEST(Settings_file_format, WritesTheDocumentedLayout) {
 class Settings_store : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vokar-registry-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     config_dir_ = root_ + "/config/vokar";
     defaults_ = root_ + "/settings.defaults";
     setenv("VOKAR_CONFIG_DIR", config_dir_.c_str(), 1);
@@ -165,8 +163,6 @@ class Settings_store : public ::testing::Test {
   void TearDown() override {
     registry::Set_defaults_file_for_tests({});
     unsetenv("VOKAR_CONFIG_DIR");
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   std::string User_path() const { return config_dir_ + "/settings"; }
@@ -203,7 +199,8 @@ class Settings_store : public ::testing::Test {
     return std::string(buffer, size - 1);
   }
 
-  std::string root_;
+  testlib::Temp_dir folder_{false};
+  const std::string root_ = folder_.Path();
   std::string config_dir_;
   std::string defaults_;
 };
