@@ -7,7 +7,9 @@
 // search sums several lags at once (each lag's sum still runs in order of i).
 // Each is compiled for AVX-512, AVX2 and the baseline and picked at the first
 // call; without contraction (-ffp-contract=off) all give the same bits.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "audio/erb_filters.h"
@@ -276,32 +278,37 @@ void Filter_baseline(Bank& bank, const float* input, int32_t n) {
   }
 }
 
+// Every form, the widest first, with the processor feature it needs.
+struct Form_choice {
+  Kernel_form form;
+  bool (*runs)();
+};
+constexpr Form_choice FORMS[] = {
+    {{"avx512f", Filter_avx512, Distances_avx512},
+     [] { return __builtin_cpu_supports("avx512f") != 0; }},
+    {{"avx2", Filter_avx2, Distances_avx2}, [] { return __builtin_cpu_supports("avx2") != 0; }},
+    {{"baseline", Filter_baseline, Distances_baseline}, [] { return true; }},
+};
+
+bool Runs(const Form_choice& choice) {
+  __builtin_cpu_init();
+  return choice.runs();
+}
+
 // Every form this processor runs, the widest first.
 std::vector<Kernel_form> Forms() {
   std::vector<Kernel_form> forms;
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) {
-    forms.push_back({"avx512f", Filter_avx512, Distances_avx512});
+  for (const Form_choice& choice : FORMS) {
+    if (Runs(choice)) {
+      forms.push_back(choice.form);
+    }
   }
-  if (__builtin_cpu_supports("avx2")) {
-    forms.push_back({"avx2", Filter_avx2, Distances_avx2});
-  }
-  forms.push_back({"baseline", Filter_baseline, Distances_baseline});
   return forms;
 }
 
 // The widest form, chosen once without allocating (the first buffer calls it).
 const Kernel_form& Best() {
-  static const Kernel_form best = [] {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) {
-      return Kernel_form{"avx512f", Filter_avx512, Distances_avx512};
-    }
-    if (__builtin_cpu_supports("avx2")) {
-      return Kernel_form{"avx2", Filter_avx2, Distances_avx2};
-    }
-    return Kernel_form{"baseline", Filter_baseline, Distances_baseline};
-  }();
+  static const Kernel_form& best = std::find_if(std::begin(FORMS), std::end(FORMS), Runs)->form;
   return best;
 }
 

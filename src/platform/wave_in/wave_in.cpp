@@ -364,35 +364,37 @@ void Sdl_callback(void* user, Uint8* stream, int length) {
 
 }  // namespace
 
+namespace {
+
+struct Result_text {
+  uint32_t result;
+  const char* text;
+};
+// The text of every result the audio input gives.
+constexpr Result_text ERROR_TEXTS[] = {
+    {MMSYSERR_NOERROR, "The audio input call succeeded."},
+    {MMSYSERR_ERROR, "Unspecified error in the audio input."},
+    {MMSYSERR_BADDEVICEID, "The audio input device number is out of range."},
+    {MMSYSERR_ALLOCATED, "The audio input device is already in use."},
+    {MMSYSERR_INVALHANDLE, "The audio input handle is not valid."},
+    {MMSYSERR_NODRIVER, "The audio input device cannot be started."},
+    {MMSYSERR_NOMEM, "Not enough memory for the audio input."},
+    {MMSYSERR_INVALFLAG, "An invalid flag was given to the audio input."},
+    {MMSYSERR_INVALPARAM, "An invalid parameter was given to the audio input."},
+    {WAVERR_BADFORMAT, "The audio format is not supported by the input device."},
+    {WAVERR_STILLPLAYING, "The input device still holds queued buffers."},
+    {WAVERR_UNPREPARED, "The buffer header was not prepared."},
+};
+
+}  // namespace
+
 std::string Error_text(uint32_t result) {
-  switch (result) {
-    case MMSYSERR_NOERROR:
-      return "The audio input call succeeded.";
-    case MMSYSERR_ERROR:
-      return "Unspecified error in the audio input.";
-    case MMSYSERR_BADDEVICEID:
-      return "The audio input device number is out of range.";
-    case MMSYSERR_ALLOCATED:
-      return "The audio input device is already in use.";
-    case MMSYSERR_INVALHANDLE:
-      return "The audio input handle is not valid.";
-    case MMSYSERR_NODRIVER:
-      return "The audio input device cannot be started.";
-    case MMSYSERR_NOMEM:
-      return "Not enough memory for the audio input.";
-    case MMSYSERR_INVALFLAG:
-      return "An invalid flag was given to the audio input.";
-    case MMSYSERR_INVALPARAM:
-      return "An invalid parameter was given to the audio input.";
-    case WAVERR_BADFORMAT:
-      return "The audio format is not supported by the input device.";
-    case WAVERR_STILLPLAYING:
-      return "The input device still holds queued buffers.";
-    case WAVERR_UNPREPARED:
-      return "The buffer header was not prepared.";
-    default:
-      return "Unknown audio input error " + std::to_string(result) + ".";
+  for (const Result_text& entry : ERROR_TEXTS) {
+    if (entry.result == result) {
+      return entry.text;
+    }
   }
+  return "Unknown audio input error " + std::to_string(result) + ".";
 }
 
 // ---- Audio files, block by block ----
