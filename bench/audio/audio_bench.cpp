@@ -21,11 +21,12 @@ struct Setup {
 
 Setup Start(int32_t fs) {
   common_types::Settings.Sampling_frequency = fs;
-  common_types::Settings.Buffer_size = fs == 44100 ? 4096 : fs == 22050 ? 2048 : 1024;
+  common_types::Settings.Buffer_size = common_types::Buffer_size_bytes(fs);
   data_pkg::Init();
   erb_filters::Build_filters();
   process_pkg::Init_analysis();
-  return {fs, common_types::Settings.Buffer_size / 2, melody::Make(fs, 20.0, 5)};
+  return {fs, common_types::Buffer_samples(common_types::Settings.Buffer_size),
+          melody::Make(fs, 20.0, 5)};
 }
 
 // Buffer b of the melody (cycling).

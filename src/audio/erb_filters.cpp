@@ -243,9 +243,9 @@ int32_t Previous_count() {
   return previous_count;
 }
 
-void Analysis_buffer::Reset(int32_t rate, int32_t buffer_size) {
+void Analysis_buffer::Reset(int32_t rate, int32_t buffer_size_bytes) {
   fs = rate;
-  values.assign(static_cast<size_t>(2 * std::max(buffer_size, 1)), 0.0f);
+  values.assign(static_cast<size_t>(2 * std::max(buffer_size_bytes, 1)), 0.0f);
   w = 0;
   r = 0;
   e = -1;

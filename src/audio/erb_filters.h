@@ -46,11 +46,13 @@ float Band_peak_frequency(int32_t fs, int32_t band);
 float Band_peak_frequency(int32_t band);
 
 // Selects the tables for common_types::Settings.Sampling_frequency and (re)creates
-// the working state for buffers of up to Settings.Buffer_size samples, all zero.
+// the working state, all zero, for buffers of up to Settings.Buffer_size samples:
+// twice what a capture buffer carries (Buffer_samples of those bytes).
 // Throws common_types::Fatal_error "erb_filters:333" for any other rate.
 void Build_filters();
 
-// Runs the 40 bands over n samples (n <= Buffer_size) and updates the band peaks.
+// Runs the 40 bands over n samples (n <= Settings.Buffer_size at Build_filters)
+// and updates the band peaks.
 void Filter_buffer(const int16_t* samples, int32_t n);
 // Band 1..40: the largest absolute output in the last buffer, 0..32767.
 int16_t Band_peak(int32_t band);
@@ -72,7 +74,7 @@ int32_t Previous_count();
 // are 0-based: `w` is the next write position, `r` the first value not yet
 // analysed, `e` the last valid value.
 struct Analysis_buffer {
-  std::vector<float> values;  // 2 x Buffer_size
+  std::vector<float> values;  // 2 x Settings.Buffer_size (the byte count as a count of values)
   int32_t w = 0;
   int32_t r = 0;
   int32_t e = -1;
@@ -88,9 +90,9 @@ struct Analysis_buffer {
   Observer observer = nullptr;
   void* observer_context = nullptr;
 
-  // 2 x buffer_size zeros, positions 0, constants for fs, distances sized for the
-  // widest lag range of the rate.
-  void Reset(int32_t fs, int32_t buffer_size);
+  // 2 x buffer_size_bytes zeros, positions 0, constants for fs, distances sized
+  // for the widest lag range of the rate.
+  void Reset(int32_t fs, int32_t buffer_size_bytes);
 };
 
 // Analyses every complete window of the pending stretch on band j (2..38): one

@@ -192,7 +192,7 @@ Buffer_result Process_buffer(const int16_t* samples, int32_t n, void (*after_fil
   Buffer_result result;
   // A device never returns more than its buffer (Buffer_size bytes); the
   // analysis buffer has room for that behind the longest pending stretch.
-  n = std::clamp(n, 0, common_types::Settings.Buffer_size / 2);
+  n = std::clamp(n, 0, common_types::Buffer_samples(common_types::Settings.Buffer_size));
   result.level = Level_of(samples, n);
   erb_filters::Filter_buffer(samples, n);
   if (after_filter != nullptr) {

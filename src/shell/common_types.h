@@ -1,5 +1,6 @@
 // Types shared by every subsystem: the two error kinds of the shell, the
-// identifiers of the main window's objects, and the application settings.
+// identifiers of the main window's objects, the program's private window
+// messages, and the application settings.
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/window/messages.h"
 #include "support/named_error.h"
 
 namespace common_types {
@@ -80,10 +82,39 @@ constexpr std::string_view Object_name(Object_id id) {
   return id < OBJECT_ID_COUNT ? OBJECT_ID_NAMES[id] : std::string_view("NULL_ID");
 }
 
+// The program's private window messages, all in this one list so that no two
+// share a number. WM_APP + 0x20 and above belong to the platform's devices
+// (wave_in::MM_WIM_LOST).
+//
+// Sent by a skinned object to its parent; first parameter the object's id, second
+// 0. The player's end of song is a click on STOP: UI_BUTTON_CLICKED with STOP_ID.
+inline constexpr uint32_t UI_FADER_MOVED = messages::WM_USER + 100;
+inline constexpr uint32_t UI_BUTTON_CLICKED = messages::WM_USER + 101;
+inline constexpr uint32_t UI_COUNTER_PAINTED = messages::WM_USER + 102;
+// Posted by the clock's thread to its hidden window: show the fatal box on the
+// UI thread and end the message loop. No parameters.
+inline constexpr uint32_t WM_SHOW_FATAL = messages::WM_APP + 1;
+// Posted to the main window when the help or home page opener ended with a
+// failure: first parameter AIDE_ID or GOTO_SITE_ID, second the result code.
+inline constexpr uint32_t WM_OPENER_FAILED = messages::WM_APP + 2;
+// Posted to the main window (no parameters) when the player found the MIDI
+// output device gone: the player is stopped and rewound already.
+inline constexpr uint32_t WM_MIDI_DEVICE_LOST = messages::WM_APP + 3;
+
+// Settings.Buffer_size for a sampling frequency: the bytes of one capture buffer,
+// about 46 ms of 16-bit mono at every rate.
+constexpr int32_t Buffer_size_bytes(int32_t sampling_frequency) {
+  return sampling_frequency == 44100 ? 4096 : sampling_frequency == 22050 ? 2048 : 1024;
+}
+// The 16-bit mono samples a capture buffer of buffer_size_bytes carries.
+constexpr int32_t Buffer_samples(int32_t buffer_size_bytes) {
+  return buffer_size_bytes / 2;
+}
+
 // Application-wide settings. UI thread only, except where a module says otherwise.
 struct Settings_t {
   int32_t Sampling_frequency = 44100;  // 11025, 22050 or 44100 samples per second
-  int32_t Buffer_size = 4096;          // N bytes: 4096 at 44100, 2048 at 22050, 1024 otherwise
+  int32_t Buffer_size = 4096;          // N, in bytes: Buffer_size_bytes(Sampling_frequency)
   uint32_t Wave_in_device = 0;
   uint32_t Midi_out_device = 0;
   bool No_midi_device = true;

@@ -125,7 +125,7 @@ TEST(AnalysisReference, FastFilterMatchesPlainFilterOnEveryBand) {
   Kernels_guard guard;
   for (int32_t fs : erb_filters::RATES) {
     const melody::Signal s = melody::Make(fs, 1.0, 9, 8000);
-    const int32_t n = Buffer_size_for(fs) / 2;
+    const int32_t n = common_types::Buffer_samples(common_types::Buffer_size_bytes(fs));
     const auto forms = erb_filters::Fast_forms();
     std::vector<std::vector<std::vector<float>>> outputs(forms.size() + 1);
     for (size_t form = 0; form <= forms.size(); ++form) {

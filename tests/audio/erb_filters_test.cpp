@@ -16,7 +16,7 @@ constexpr double PI = 3.14159265358979323846;
 
 void Build_at(int32_t fs) {
   common_types::Settings.Sampling_frequency = fs;
-  common_types::Settings.Buffer_size = fs == 44100 ? 4096 : fs == 22050 ? 2048 : 1024;
+  common_types::Settings.Buffer_size = common_types::Buffer_size_bytes(fs);
   Build_filters();
 }
 
@@ -31,7 +31,7 @@ std::vector<int16_t> Tone(int32_t fs, double frequency, double amplitude, int32_
 
 // Feeds samples in buffers of half the buffer size, as capture delivers them.
 void Filter_all(const std::vector<int16_t>& samples) {
-  const int32_t n = common_types::Settings.Buffer_size / 2;
+  const int32_t n = common_types::Buffer_samples(common_types::Settings.Buffer_size);
   for (size_t at = 0; at + static_cast<size_t>(n) <= samples.size(); at += static_cast<size_t>(n)) {
     Filter_buffer(samples.data() + at, n);
   }

@@ -13,14 +13,10 @@
 
 namespace pipeline_support {
 
-inline int32_t Buffer_size_for(int32_t fs) {
-  return fs == 44100 ? 4096 : fs == 22050 ? 2048 : 1024;
-}
-
 // What Start_appli does for the analysis side, with fresh history and median.
 inline void Start_analysis(int32_t fs) {
   common_types::Settings.Sampling_frequency = fs;
-  common_types::Settings.Buffer_size = Buffer_size_for(fs);
+  common_types::Settings.Buffer_size = common_types::Buffer_size_bytes(fs);
   data_pkg::Init();
   stat_pkg::Reset_for_tests();
   erb_filters::Build_filters();
@@ -36,11 +32,12 @@ inline void Collect(void* context, const data_pkg::Sung_point& point) {
   static_cast<Analysis_run*>(context)->points.push_back(point);
 }
 
-// Feeds samples in buffers of Buffer_size / 2 (the last one may be shorter).
+// Feeds samples in capture-sized buffers (the last one may be shorter).
 inline Analysis_run Analyse(const std::vector<int16_t>& samples) {
   Analysis_run run;
   process_pkg::Set_point_observer(Collect, &run);
-  const size_t n = static_cast<size_t>(common_types::Settings.Buffer_size / 2);
+  const size_t n =
+      static_cast<size_t>(common_types::Buffer_samples(common_types::Settings.Buffer_size));
   for (size_t at = 0; at < samples.size(); at += n) {
     const auto count = static_cast<int32_t>(std::min(n, samples.size() - at));
     run.buffers.push_back(

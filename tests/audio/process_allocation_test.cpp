@@ -20,7 +20,8 @@ TEST(ProcessAllocation, NoAllocationPerBuffer) {
   for (int32_t fs : {44100, 22050, 11025}) {
     const melody::Signal s = melody::Make(fs, 3.0, 11);
     Start_analysis(fs);
-    const size_t n = static_cast<size_t>(Buffer_size_for(fs) / 2);
+    const size_t n =
+        static_cast<size_t>(common_types::Buffer_samples(common_types::Buffer_size_bytes(fs)));
     const long before = testlib::Allocation_count();
     int32_t windows = 0;
     for (size_t at = 0; at + n <= s.samples.size(); at += n) {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "platform/wave_in/wave_in.h"
+
 namespace {
 
 TEST(User_interface, counter_shows_minutes_seconds_and_tenths) {
@@ -98,6 +102,35 @@ TEST(User_interface, keys_map_to_the_buttons_they_press) {
         << "msg " << c.msg << " key " << c.key << " flags " << c.flags << " started " << c.started;
     EXPECT_EQ(got.drag, c.shortcut.drag) << "key " << c.key;
   }
+}
+
+// The capture buffer Start_appli derives from the rate: bytes for the device,
+// half as many 16-bit samples for the analysis.
+TEST(User_interface, capture_buffer_follows_the_rate) {
+  struct Case {
+    int32_t rate;
+    int32_t bytes;
+    int32_t samples;
+  };
+  const Case cases[] = {
+      {44100, 4096, 2048}, {22050, 2048, 1024}, {11025, 1024, 512}, {8000, 1024, 512}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(common_types::Buffer_size_bytes(c.rate), c.bytes) << c.rate;
+    EXPECT_EQ(common_types::Buffer_samples(c.bytes), c.samples) << c.rate;
+  }
+}
+
+// The private messages keep the skinned objects' numbers and never share a
+// number, with one another or with the platform's capture message.
+TEST(User_interface, private_messages_are_distinct) {
+  using namespace common_types;
+  EXPECT_EQ(UI_FADER_MOVED, 0x464u);
+  EXPECT_EQ(UI_BUTTON_CLICKED, 0x465u);
+  EXPECT_EQ(UI_COUNTER_PAINTED, 0x466u);
+  const std::set<uint32_t> numbers = {UI_FADER_MOVED,      UI_BUTTON_CLICKED, UI_COUNTER_PAINTED,
+                                      WM_SHOW_FATAL,       WM_OPENER_FAILED,  WM_MIDI_DEVICE_LOST,
+                                      wave_in::MM_WIM_LOST};
+  EXPECT_EQ(numbers.size(), 7u);
 }
 
 }  // namespace

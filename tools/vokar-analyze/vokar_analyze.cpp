@@ -180,10 +180,9 @@ int main(int argc, char** argv) {
   }
 
   common_types::Settings.Sampling_frequency = options.rate;
-  common_types::Settings.Buffer_size = options.rate == 44100   ? 4096
-                                       : options.rate == 22050 ? 2048
-                                                               : 1024;
-  const size_t per_buffer = static_cast<size_t>(common_types::Settings.Buffer_size / 2);
+  common_types::Settings.Buffer_size = common_types::Buffer_size_bytes(options.rate);
+  const size_t per_buffer =
+      static_cast<size_t>(common_types::Buffer_samples(common_types::Settings.Buffer_size));
   std::vector<int16_t> buffer(per_buffer);
   // The first buffer is read before anything is written, so that a file that
   // holds no sample is refused with nothing on stdout.
