@@ -45,10 +45,11 @@ using Frame_ids = std::array<uint8_t, 8>;
 // Face picture ids of a button in BUT_OFF, BUT_ON, BUT_CLIC, BUT_INVAL.
 using Face_ids = std::array<uint8_t, 4>;
 
-// Messages to the parent; the first parameter is the object's id, the second 0.
-inline constexpr uint32_t UI_FADER_MOVED = messages::WM_USER + 100;
-inline constexpr uint32_t UI_BUTTON_CLICKED = messages::WM_USER + 101;
-inline constexpr uint32_t UI_COUNTER_PAINTED = messages::WM_USER + 102;
+// Messages to the parent (common_types): the first parameter is the object's id,
+// the second 0.
+using common_types::UI_BUTTON_CLICKED;
+using common_types::UI_COUNTER_PAINTED;
+using common_types::UI_FADER_MOVED;
 
 inline constexpr const char* CLASS_NAME = "VokarUIObjects";
 

@@ -22,7 +22,7 @@ constexpr const char* TIMER_REFUSED = "The timer could not be started";
 // The hidden window that shows, on the UI thread, the box a failing firing asks
 // for, and then ends the message loop.
 constexpr const char* FAILURE_CLASS = "Vokar_clock_failure";
-constexpr uint32_t WM_SHOW_FATAL = messages::WM_APP + 1;
+using common_types::WM_SHOW_FATAL;
 
 std::atomic<window::Window*> main_window{nullptr};
 window::Window* failure_window = nullptr;  // UI thread

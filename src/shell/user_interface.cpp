@@ -183,7 +183,7 @@ intptr_t Handle(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
     case messages::MM_MIXM_CONTROL_CHANGE:
       Fader_from_mixer();
       return 0;
-    case midi_pkg::WM_MIDI_DEVICE_LOST:
+    case WM_MIDI_DEVICE_LOST:
       Stop_playback();
       utils_pkg::Message_box(intl_en::CAPTION_MIDI, std::string(intl_en::MIDI_DEVICE_LOST) +
                                                         intl_en::LINE_BREAK +
@@ -205,18 +205,18 @@ intptr_t Handle(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
         return 0;
       }
       return window::Default_proc(w, msg, p, q);
-    case WM_OBJECT_VALUE:
+    case UI_FADER_MOVED:
       if (p < OBJECT_ID_COUNT) {
         On_value(static_cast<Object_id>(p));
       }
       return 0;
-    case WM_OBJECT_CLICK:
+    case UI_BUTTON_CLICKED:
       if (p >= SORTIE_ID && p <= DECAL_MOINS_ID) {
         detail::Command(static_cast<Object_id>(p));
         return 0;
       }
       return window::Default_proc(w, msg, p, q);
-    case WM_OBJECT_LABELS:
+    case UI_COUNTER_PAINTED:
       Show_play_state();
       Show_counter();
       return 0;
@@ -465,9 +465,7 @@ bool Ask_devices() {
 void Start_appli() {
   auto& s = Get_state();
   auto& settings = common_types::Settings;
-  settings.Buffer_size = settings.Sampling_frequency == 44100   ? 4096
-                         : settings.Sampling_frequency == 22050 ? 2048
-                                                                : 1024;
+  settings.Buffer_size = Buffer_size_bytes(settings.Sampling_frequency);
   // Marked started first: a step that fails leaves the earlier ones for
   // Stop_appli to undo (each stop step tolerates a part never started).
   s.started = true;

@@ -16,14 +16,6 @@ namespace user_interface {
 // Text of the version label drawn under the note-name read-out.
 inline constexpr const char* VERSION_LABEL = "v1.6 en";
 
-// Private messages of the skinned objects (first parameter: the object's id).
-inline constexpr uint32_t WM_OBJECT_VALUE = messages::WM_USER + 100;
-inline constexpr uint32_t WM_OBJECT_CLICK = messages::WM_USER + 101;
-inline constexpr uint32_t WM_OBJECT_LABELS = messages::WM_USER + 102;
-// Posted to the main window when the help or home page opener ended with a
-// failure: first parameter AIDE_ID or GOTO_SITE_ID, second the result code.
-inline constexpr uint32_t WM_OPENER_FAILED = messages::WM_APP + 2;
-
 // Registers the main window class "Vokar", then the data window class, then the
 // skinned objects' class. Throws Fatal_error "user_interface:890" on failure.
 void Create_main_class();

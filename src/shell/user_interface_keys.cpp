@@ -90,7 +90,7 @@ bool Press_shortcut(window::Window* main, uint32_t msg, uint32_t key, intptr_t f
   if (!Is_enabled(s.object)) {
     return false;
   }
-  window::Send_message(main, WM_OBJECT_CLICK, s.object, 0);
+  window::Send_message(main, UI_BUTTON_CLICKED, s.object, 0);
   return true;
 }
 

@@ -21,7 +21,8 @@ using midi_test::Midi_fixture;
 // Messages that reach the test's main window.
 std::vector<window::Message> received;
 intptr_t Main_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
-  if (msg == messages::WM_USER + 101 || msg == messages::WM_TIMER || msg == WM_MIDI_DEVICE_LOST) {
+  if (msg == common_types::UI_BUTTON_CLICKED || msg == messages::WM_TIMER ||
+      msg == WM_MIDI_DEVICE_LOST) {
     received.push_back(window::Message{w, msg, p, q});
     return 0;
   }
@@ -49,7 +50,7 @@ class Player : public Midi_fixture {
     window::Pump_until_idle();
     int count = 0;
     for (const auto& m : received) {
-      count += m.msg == messages::WM_USER + 101 && m.p == common_types::STOP_ID;
+      count += m.msg == common_types::UI_BUTTON_CLICKED && m.p == common_types::STOP_ID;
     }
     return count;
   }
