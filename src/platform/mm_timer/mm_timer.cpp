@@ -35,6 +35,10 @@ int Sleep_until(clockid_t clock, const timespec& deadline) {
   return result;
 }
 
+// The shared state of the timer whose thread this is (nullptr on other threads):
+// tells Kill_event that it is called from inside the callback.
+thread_local const void* own_timer = nullptr;
+
 }  // namespace
 
 Timer::~Timer() {
@@ -49,26 +53,33 @@ uint32_t Timer::Set_event(uint32_t period_ms, Callback callback) {
   if (shared_ || period_ms < caps.period_min || period_ms > caps.period_max || !callback) {
     return TIMERR_NOCANDO;
   }
-  shared_ = std::make_shared<Shared>();
-  thread_ =
-      std::thread([shared = shared_, clock = clock_, period_ms, callback = std::move(callback)] {
-        // A real-time class keeps the 10 ms period steady when the permissions allow it.
-        sched_param param{};
-        param.sched_priority = 10;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-        timespec deadline{};
-        int failure = clock_gettime(clock, &deadline) == 0 ? 0 : errno;
-        while (failure == 0 && !shared->stop.load()) {
-          Add_ms(deadline, period_ms);
-          failure = Sleep_until(clock, deadline);
-          if (failure != 0 || shared->stop.load()) {
-            break;
-          }
-          callback();
-        }
-        shared->failure = failure;
-        shared->ended = true;
-      });
+  auto shared = std::make_shared<Shared>();
+  shared_ = shared;
+  thread_ = std::thread([shared, clock = clock_, period_ms, callback = std::move(callback)] {
+    // The Timer's members are set before the first deadline: a callback that
+    // kills its timer finds its thread object in place.
+    shared->started.wait(false);
+    own_timer = shared.get();
+    // A real-time class keeps the 10 ms period steady when the permissions allow it.
+    sched_param param{};
+    param.sched_priority = 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    timespec deadline{};
+    int failure = clock_gettime(clock, &deadline) == 0 ? 0 : errno;
+    while (failure == 0 && !shared->stop.load()) {
+      Add_ms(deadline, period_ms);
+      failure = Sleep_until(clock, deadline);
+      if (failure != 0 || shared->stop.load()) {
+        break;
+      }
+      callback();
+    }
+    shared->failure = failure;
+    shared->ended = true;
+  });
+  // From here on the callback may kill the timer: no member is touched again.
+  shared->started = true;
+  shared->started.notify_one();
   return TIMERR_NOERROR;
 }
 
@@ -77,7 +88,7 @@ void Timer::Kill_event() {
     return;
   }
   shared_->stop = true;
-  if (thread_.get_id() == std::this_thread::get_id()) {
+  if (own_timer == shared_.get()) {
     thread_.detach();  // the callback is the caller: see the header
   } else if (thread_.joinable()) {
     thread_.join();

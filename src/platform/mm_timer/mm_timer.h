@@ -47,7 +47,8 @@ class Timer {
   // From inside the callback (the destructor included) it cannot wait for the
   // caller itself: the timer stops, no further call comes, and the thread ends
   // once the callback returns without touching this object again, which may
-  // therefore be destroyed there.
+  // therefore be destroyed there. Set_event and Kill_event are never called on
+  // one Timer from two threads at once.
   void Kill_event();
   // False once killed, and once the thread ended on its own because the clock
   // could not be slept on (Failure then tells why).
@@ -59,6 +60,7 @@ class Timer {
   // What the thread shares with the Timer; the thread holds its own reference,
   // so a detached thread never reaches into a destroyed Timer.
   struct Shared {
+    std::atomic<bool> started{false};  // thread_ and shared_ are in place
     std::atomic<bool> stop{false};
     std::atomic<bool> ended{false};
     std::atomic<int> failure{0};
