@@ -1,5 +1,7 @@
 // Which sound-server source a capture device designates: SDL names sources by
 // their description, numbering repeats, and skips the monitors of sinks.
+#include "platform/mixer/mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,6 +52,25 @@ TEST(SourceMatch, DeviceNamesDesignateTheirSource) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(source_match::Find(SOURCES, c.device), c.expected) << c.device;
+  }
+}
+
+// Every result the mixer gives has its own text; any other number is named.
+TEST(MixerErrors, EachResultHasItsTextAndAnyOtherIsUnknown) {
+  struct Case {
+    uint32_t result;
+    const char* text;
+  };
+  const Case cases[] = {
+      {mixer::MMSYSERR_NOERROR, "The mixer call succeeded."},
+      {mixer::MMSYSERR_BADDEVICEID, "There is no mixer for this audio input device."},
+      {mixer::MIXERR_INVALLINE, "The mixer has no such line."},
+      {mixer::MIXERR_INVALCONTROL, "The mixer line has no volume control."},
+      {mixer::MMSYSERR_NOMEM, "Unknown mixer error 7."},
+      {4000000000u, "Unknown mixer error 4000000000."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mixer::Error_text(c.result), c.text) << c.result;
   }
 }
 

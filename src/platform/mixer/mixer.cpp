@@ -82,25 +82,23 @@ uint32_t Controls_on(const Mixer& m, uint32_t line_id) {
   return 0;
 }
 
+// The text of every result the mixer gives.
+constexpr mm_result::Result_text ERROR_TEXTS[] = {
+    {MMSYSERR_NOERROR, "The mixer call succeeded."},
+    {MMSYSERR_ERROR, "Unspecified error in the mixer."},
+    {MMSYSERR_BADDEVICEID, "There is no mixer for this audio input device."},
+    {MMSYSERR_INVALHANDLE, "The mixer is not open."},
+    {MIXERR_INVALLINE, "The mixer has no such line."},
+    {MIXERR_INVALCONTROL, "The mixer line has no volume control."},
+};
+
 }  // namespace
 
 std::string Error_text(uint32_t result) {
-  switch (result) {
-    case MMSYSERR_NOERROR:
-      return "The mixer call succeeded.";
-    case MMSYSERR_ERROR:
-      return "Unspecified error in the mixer.";
-    case MMSYSERR_BADDEVICEID:
-      return "There is no mixer for this audio input device.";
-    case MMSYSERR_INVALHANDLE:
-      return "The mixer is not open.";
-    case MIXERR_INVALLINE:
-      return "The mixer has no such line.";
-    case MIXERR_INVALCONTROL:
-      return "The mixer line has no volume control.";
-    default:
-      return "Unknown mixer error " + std::to_string(result) + ".";
+  if (const char* text = mm_result::Find_text(ERROR_TEXTS, result)) {
+    return text;
   }
+  return "Unknown mixer error " + std::to_string(result) + ".";
 }
 
 uint32_t Open(Handle* handle, uint32_t device, window::Window* callback) {

@@ -3,6 +3,7 @@
 // and the program's error texts are chosen by them; 0 is success.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -43,5 +44,21 @@ inline constexpr uint32_t WAVERR_UNPREPARED = 34;
 // Mixer codes.
 inline constexpr uint32_t MIXERR_INVALLINE = 1024;
 inline constexpr uint32_t MIXERR_INVALCONTROL = 1025;
+
+// One row of a service's table of error texts.
+struct Result_text {
+  uint32_t result;
+  const char* text;
+};
+// The text the table gives result, or nullptr when it has none.
+template <size_t N>
+constexpr const char* Find_text(const Result_text (&table)[N], uint32_t result) {
+  for (const Result_text& row : table) {
+    if (row.result == result) {
+      return row.text;
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace mm_result

@@ -362,16 +362,8 @@ void Sdl_callback(void* user, Uint8* stream, int length) {
                      static_cast<size_t>(length) / sizeof(int16_t));
 }
 
-}  // namespace
-
-namespace {
-
-struct Result_text {
-  uint32_t result;
-  const char* text;
-};
 // The text of every result the audio input gives.
-constexpr Result_text ERROR_TEXTS[] = {
+constexpr mm_result::Result_text ERROR_TEXTS[] = {
     {MMSYSERR_NOERROR, "The audio input call succeeded."},
     {MMSYSERR_ERROR, "Unspecified error in the audio input."},
     {MMSYSERR_BADDEVICEID, "The audio input device number is out of range."},
@@ -389,10 +381,8 @@ constexpr Result_text ERROR_TEXTS[] = {
 }  // namespace
 
 std::string Error_text(uint32_t result) {
-  for (const Result_text& entry : ERROR_TEXTS) {
-    if (entry.result == result) {
-      return entry.text;
-    }
+  if (const char* text = mm_result::Find_text(ERROR_TEXTS, result)) {
+    return text;
   }
   return "Unknown audio input error " + std::to_string(result) + ".";
 }
