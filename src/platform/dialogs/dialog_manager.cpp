@@ -347,21 +347,9 @@ bool Translate(Window* dialog, Dialog_state* s, const window::Message& m) {
   }
 }
 
-bool Control_channel() {
-  const char* path = std::getenv("VOKAR_HEADLESS_CONTROL");
-  return path && *path;
-}
-
-// Headless and idle: runs the next queued answer as user input. Without one and
-// without a control channel nobody can answer: give up as a user would.
-void Headless_idle(Window* dialog, Dialog_state* s) {
-  std::string answer;
-  if (headless::Take_answer(answer)) {
-    if (!headless::Run_command(answer)) {
-      headless::Record({"error", "unknown dialog answer", answer});
-    }
-    return;
-  }
+// Nobody can answer the dialog (a scripted run out of answers): Escape, then
+// Enter, then abandon it, each journalled.
+void Give_up(Window* dialog, Dialog_state* s) {
   switch (s->give_up_step++) {
     case 0:
       headless::Record({"dialog-auto", s->caption, "escape"});
@@ -482,32 +470,17 @@ intptr_t Run(const Parsed& t, Window* owner, Dialog_proc proc, intptr_t init_val
     window::Set_focus(dialog);  // keys must reach the dialog even with nothing focused
   }
 
-  const bool headless_backend = window::Current_backend() == window::Backend_kind::HEADLESS;
   while (!s.ended) {
     window::Message m;
     if (!window::Peek_message(m)) {
-      if (headless_backend && !Control_channel()) {
-        // Nothing can arrive from outside: a quit is pending or the answers drive.
-        if (!window::Pump_until_idle()) {
-          window::Get_message(m);
-          *quit = true;
-          *quit_code = static_cast<int32_t>(m.p);
-        } else {
-          Headless_idle(dialog, &s);
-          continue;
-        }
-      } else {
-        std::string answer;
-        if (headless_backend && headless::Take_answer(answer)) {
-          if (!headless::Run_command(answer)) {
-            headless::Record({"error", "unknown dialog answer", answer});
-          }
-          continue;
-        }
-        if (!window::Get_message(m)) {
-          *quit = true;
-          *quit_code = static_cast<int32_t>(m.p);
-        }
+      const window::Modal_idle idle = window::Active_backend()->Idle_in_modal_loop();
+      if (idle == window::Modal_idle::NOBODY)
+        Give_up(dialog, &s);
+      if (idle != window::Modal_idle::WAIT)
+        continue;
+      if (!window::Get_message(m)) {
+        *quit = true;
+        *quit_code = static_cast<int32_t>(m.p);
       }
       if (*quit) {
         // Ended like a cancel; the quit goes on to the outer loop.

@@ -16,6 +16,13 @@ inline constexpr int32_t ID_CANCEL = 2;
 inline constexpr int32_t ID_YES = 6;
 inline constexpr int32_t ID_NO = 7;
 
+// What a modal loop (a running dialog) does when its queue is empty.
+enum class Modal_idle {
+  WAIT,    // waits for the next message as usual
+  FED,     // the backend queued input of its own (a scripted answer): look again
+  NOBODY,  // nothing can ever arrive: the loop must end itself as a user would
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -46,6 +53,9 @@ class Backend {
   // or -1 when no box could be shown.
   virtual int32_t Message_box(Window* owner, const std::string& caption, const std::string& text,
                               Box_kind kind, bool yes_no) = 0;
+  // A modal loop found its queue empty; a backend that a script drives feeds it
+  // here. On a desktop the user answers: wait.
+  virtual Modal_idle Idle_in_modal_loop() { return Modal_idle::WAIT; }
 };
 
 // The active backend (nullptr before Init).

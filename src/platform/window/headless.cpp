@@ -170,6 +170,25 @@ class Headless_backend : public window::Backend {
     return yes_no ? window::ID_YES : window::ID_OK;
   }
 
+  window::Modal_idle Idle_in_modal_loop() override {
+    const char* control = std::getenv("VOKAR_HEADLESS_CONTROL");
+    const bool channel = control && *control;
+    // Without a control channel nothing can arrive from outside: messages the
+    // program posted itself are handled first, and a pending quit is left for
+    // the loop to take.
+    if (!channel && !window::Pump_until_idle()) {
+      return window::Modal_idle::WAIT;
+    }
+    std::string answer;
+    if (Take_answer(answer)) {
+      if (!Run_command(answer)) {
+        Record({"error", "unknown dialog answer", answer});
+      }
+      return window::Modal_idle::FED;
+    }
+    return channel ? window::Modal_idle::WAIT : window::Modal_idle::NOBODY;
+  }
+
  private:
   int wake_fd_ = -1;
   int control_fd_ = -1;
