@@ -3,7 +3,8 @@
 // microphone's volume control; the check of the stored device configuration.
 //
 // Each buffer is declared Buffer_size bytes long, so each completed buffer carries
-// Buffer_size / 2 samples (about 46 ms at every rate). UI thread only.
+// common_types::Buffer_samples(Buffer_size) samples (about 46 ms at every rate).
+// UI thread only.
 #pragma once
 
 #include <cstdint>

@@ -124,7 +124,8 @@ TEST(ProcessPkg, BandChangesKeepPendingCountAndTimeStamps) {
   for (int32_t fs : {44100, 11025}) {
     Start_analysis(fs);
     const melody::Signal s = melody::Make(fs, 4.0, 3);
-    const size_t n = static_cast<size_t>(common_types::Settings.Buffer_size / 2);
+    const size_t n =
+        static_cast<size_t>(common_types::Buffer_samples(common_types::Settings.Buffer_size));
     int changes = 0;
     int32_t band = 0;
     size_t stored = 0;
