@@ -152,8 +152,17 @@ void Set_band_source(Band_level_source source);
 // Pixels_per_ms := Pixels_per_second / 1000. Once, during start-up.
 void Init_display();
 
-// Span of future time right of the cursor, seconds: 2.0 live, 0.0 frozen. Does
-// not redraw.
+// Span of future time right of the cursor while live, seconds (0 while frozen).
+inline constexpr float LIVE_LEAD_TIME = 2.0f;
+// The visible range of the score is kept within these MIDI notes.
+inline constexpr int32_t LOWEST_NOTE = 38;
+inline constexpr int32_t HIGHEST_NOTE = 88;
+// A level above this one (10 % of full scale) is a useful signal: the level bar
+// turns green and the spectrum marks the chosen band.
+inline constexpr int32_t LOW_LEVEL = 3275;
+
+// Span of future time right of the cursor, seconds: LIVE_LEAD_TIME live, 0.0
+// frozen. Does not redraw.
 void Set_lead_time(float seconds);
 float Lead_time();
 
@@ -174,8 +183,9 @@ void Zoom_moins();
 void Horiz_plus();
 void Horiz_moins();
 // Centre note (63 at start) +1 (up) / -1 (down) / set, then clamped so that the
-// visible range stays within notes 38..88: at most 88 - n / 2, else at least
-// 38 + n / 2, n being the visible semitones. Redraw if frozen.
+// visible range stays within LOWEST_NOTE..HIGHEST_NOTE: at most HIGHEST_NOTE -
+// n / 2, else at least LOWEST_NOTE + n / 2, n being the visible semitones.
+// Redraw if frozen.
 void Scroll_up();
 void Scroll_down();
 void Set_centre(int32_t note);

@@ -311,9 +311,9 @@ void Init_UI() {
     detail::Disable(id);
   }
   detail::Rest_history_lift();
-  detail::Set_range(ASCENSEUR_V_ID, 38, 88);
+  detail::Set_range(ASCENSEUR_V_ID, affichage_pkg::LOWEST_NOTE, affichage_pkg::HIGHEST_NOTE);
   detail::Set_value(ASCENSEUR_V_ID, affichage_pkg::Get_centre());
-  affichage_pkg::Set_lead_time(2.0f);
+  affichage_pkg::Set_lead_time(affichage_pkg::LIVE_LEAD_TIME);
   for (Object_id id : {REC_ID, FREEZE_ID, CLEAR_ID}) {
     detail::Enable(id);
   }
@@ -407,7 +407,7 @@ void Show_result(int16_t level, float frequency, int32_t note, int32_t octave, i
     affichage_pkg::Show_pitch(frequency, note, octave);
   }
   affichage_pkg::Draw_volume(level);
-  affichage_pkg::Draw_spectre(level > 3275 ? band : -1);
+  affichage_pkg::Draw_spectre(level > affichage_pkg::LOW_LEVEL ? band : -1);
   int32_t volume = process_pkg::Automatic_volume_step(level);
   if (volume >= 0) {
     detail::Set_value(FADER_ID, volume);

@@ -216,7 +216,7 @@ void Unfreeze() {
     Enable(STOP_ID);
   }
   Rest_history_lift();
-  affichage_pkg::Set_lead_time(2.0f);
+  affichage_pkg::Set_lead_time(affichage_pkg::LIVE_LEAD_TIME);
   affichage_pkg::Toggle_freeze();
   process_pkg::Unfreeze_capture();
   if (s.playing_at_freeze) {
