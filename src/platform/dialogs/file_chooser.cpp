@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "platform/dialogs/dialogs_internal.h"
-#include "platform/window/headless.h"
+#include "platform/window/backend.h"
 
 namespace dialogs {
 
@@ -49,7 +49,7 @@ struct Chooser_state {
   std::string folder;                // absolute, without a final '/' except for the root
   std::vector<std::string> entries;  // as listed: PARENT_ENTRY, "name/" folders, files
   std::string result;
-  std::string first_command;  // headless: run once the dialog shows
+  std::string first_command;  // scripted: run once the dialog shows
 };
 
 char Lower(char c) {
@@ -287,7 +287,7 @@ intptr_t Chooser_proc(Window* dialog, uint32_t msg, uintptr_t p, intptr_t q) {
       if (p && s && !s->first_command.empty()) {
         const std::string command = std::move(s->first_command);
         s->first_command.clear();
-        headless::Run_command(command);
+        window::Active_backend()->Run_script(command);
       }
       return 0;
     case messages::WM_COMMAND: {
@@ -339,14 +339,15 @@ std::string Choose(Window* owner, const File_chooser& chooser, bool save) {
   s.chooser = &chooser;
   s.save = save;
   s.folder = Start_folder(chooser);
-  if (window::Current_backend() == window::Backend_kind::HEADLESS) {
-    headless::Record({save ? "save-file" : "open-file", chooser.title, s.folder});
-    for (const std::string& path : chooser.recent) {
-      headless::Record({"recent-file", chooser.title, path});
-    }
-    std::string answer;
-    if (!headless::Take_answer(answer))
-      return {};  // nobody to answer: cancelled
+  std::string answer;
+  window::Backend* backend = window::Active_backend();
+  const window::Chooser_script script =
+      backend
+          ? backend->Script_file_chooser({save, chooser.title, s.folder, chooser.recent}, &answer)
+          : window::Chooser_script::SHOW;
+  if (script == window::Chooser_script::CANCEL)
+    return {};
+  if (script == window::Chooser_script::ANSWER) {
     if (!Is_control_command(answer)) {
       if (answer.empty())
         return {};

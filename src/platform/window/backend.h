@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window/window.h"
 
@@ -21,6 +22,19 @@ enum class Modal_idle {
   WAIT,    // waits for the next message as usual
   FED,     // the backend queued input of its own (a scripted answer): look again
   NOBODY,  // nothing can ever arrive: the loop must end itself as a user would
+};
+
+// A file chooser about to open, as a scripted backend journals it.
+struct Chooser_opening {
+  bool save = false;
+  std::string title;
+  std::string folder;                      // the folder it starts in
+  const std::vector<std::string>& recent;  // files offered as recent
+};
+enum class Chooser_script {
+  SHOW,    // the user chooses
+  CANCEL,  // nobody can answer: cancelled
+  ANSWER,  // answered: a file name, or a command to run once the chooser shows
 };
 
 class Backend {
@@ -56,6 +70,13 @@ class Backend {
   // A modal loop found its queue empty; a backend that a script drives feeds it
   // here. On a desktop the user answers: wait.
   virtual Modal_idle Idle_in_modal_loop() { return Modal_idle::WAIT; }
+  // A file chooser is about to open: a backend that a script drives journals it
+  // and answers in the user's place (*answer).
+  virtual Chooser_script Script_file_chooser(const Chooser_opening&, std::string* /*answer*/) {
+    return Chooser_script::SHOW;
+  }
+  // Runs a scripted command line as user input (nothing where none is scripted).
+  virtual void Run_script(const std::string& /*line*/) {}
 };
 
 // The active backend (nullptr before Init).

@@ -170,6 +170,17 @@ class Headless_backend : public window::Backend {
     return yes_no ? window::ID_YES : window::ID_OK;
   }
 
+  window::Chooser_script Script_file_chooser(const window::Chooser_opening& opening,
+                                             std::string* answer) override {
+    Record({opening.save ? "save-file" : "open-file", opening.title, opening.folder});
+    for (const std::string& path : opening.recent) {
+      Record({"recent-file", opening.title, path});
+    }
+    return Take_answer(*answer) ? window::Chooser_script::ANSWER : window::Chooser_script::CANCEL;
+  }
+
+  void Run_script(const std::string& line) override { Run_command(line); }
+
   window::Modal_idle Idle_in_modal_loop() override {
     const char* control = std::getenv("VOKAR_HEADLESS_CONTROL");
     const bool channel = control && *control;
