@@ -32,6 +32,7 @@ gdi::Font* Font_14 = nullptr;
 
 namespace internal {
 
+State state;
 Object_access Objects;
 Song_access Song;
 
@@ -69,15 +70,6 @@ gdi::Font* Times(int32_t height, int32_t weight) {
   return font;
 }
 
-// Score state. Initial values are those of a fresh start; see Reset_for_tests.
-constexpr float INITIAL_PIXELS_PER_SECOND = 65.0f;
-constexpr float LIVE_LEAD_TIME = 2.0f;
-constexpr int32_t INITIAL_CENTRE = 63;
-constexpr int32_t INITIAL_SEMITONE_HEIGHT = 5;
-constexpr int32_t INITIAL_VISIBLE_SEMITONES = 50;
-// The visible range of the score is kept within these MIDI notes.
-constexpr int32_t LOWEST_NOTE = 38;
-constexpr int32_t HIGHEST_NOTE = 88;
 constexpr int32_t MAX_DECALAGE = 4;
 // Horizontal scale limits (pixels per second): the least value reachable from
 // the initial one, and a ceiling far above any useful zoom that keeps every
@@ -88,50 +80,35 @@ constexpr float MAX_PIXELS_PER_SECOND = 100000.0f;
 constexpr int32_t GRID_FIRST_NOTE = 36;
 constexpr int32_t GRID_LINES = 60;
 
-float pixels_per_second = INITIAL_PIXELS_PER_SECOND;
-float pixels_per_ms = INITIAL_PIXELS_PER_SECOND / 1000.0f;
-float lead_time = LIVE_LEAD_TIME;
-int32_t centre_note = INITIAL_CENTRE;
-int32_t semitone_height = INITIAL_SEMITONE_HEIGHT;
-int32_t half_bar = (INITIAL_SEMITONE_HEIGHT + 1) / 2 - 1;
-int32_t visible_semitones = INITIAL_VISIBLE_SEMITONES;
-int32_t decalage = 0;
-int32_t transposition = 0;
-bool frozen = false;
-int32_t last_time = 0;
-int32_t x_now = 0;
-
-// Content height of the score while a drawing is in progress (-1 otherwise), so
-// the conversions do not ask the objects for it at every point.
-int32_t drawing_height = -1;
+using internal::state;
 
 int32_t Score_height() {
-  if (drawing_height >= 0) {
-    return drawing_height;
+  if (state.drawing_height >= 0) {
+    return state.drawing_height;
   }
   Display_target t;
   return internal::Target(common_types::SCORE_ID, &t) ? t.height : 0;
 }
 
 void Recompute_half_bar() {
-  half_bar = (semitone_height + 1) / 2 - 1;
+  state.half_bar = (state.semitone_height + 1) / 2 - 1;
 }
 
 void Set_pixels_per_second(float value) {
-  pixels_per_second = value;
-  pixels_per_ms = pixels_per_second / 1000.0f;
+  state.pixels_per_second = value;
+  state.pixels_per_ms = state.pixels_per_second / 1000.0f;
 }
 
 void Clamp_centre() {
-  if (centre_note > HIGHEST_NOTE - visible_semitones / 2) {
-    centre_note = HIGHEST_NOTE - visible_semitones / 2;
-  } else if (centre_note < visible_semitones / 2 + LOWEST_NOTE) {
-    centre_note = visible_semitones / 2 + LOWEST_NOTE;
+  if (state.centre_note > HIGHEST_NOTE - state.visible_semitones / 2) {
+    state.centre_note = HIGHEST_NOTE - state.visible_semitones / 2;
+  } else if (state.centre_note < state.visible_semitones / 2 + LOWEST_NOTE) {
+    state.centre_note = state.visible_semitones / 2 + LOWEST_NOTE;
   }
 }
 
 void Redraw_if_frozen() {
-  if (frozen) {
+  if (state.frozen) {
     Redraw_score();
   }
 }
@@ -142,7 +119,7 @@ void Draw_note_bar(gdi::Dc* dc, int32_t height, int32_t x0, int32_t x1, int32_t 
   if (y < 0 || y > height - 1) {
     return;
   }
-  const gdi::Rect bar{x0, y - half_bar, x1, y + half_bar};
+  const gdi::Rect bar{x0, y - state.half_bar, x1, y + state.half_bar};
   gdi::Fill_rect(dc, bar, brush);
 }
 
@@ -153,7 +130,7 @@ void Draw_dot(gdi::Dc* dc, int32_t x, int32_t y) {
 }
 
 int32_t Melody_cents(int32_t cents) {
-  return cents + 1200 * decalage + 100 * transposition;
+  return cents + 1200 * state.decalage + 100 * state.transposition;
 }
 
 struct Coming_context {
@@ -239,29 +216,29 @@ void Set_song_access(const Song_access& access) {
 // State.
 
 void Init_display() {
-  Set_pixels_per_second(pixels_per_second);
+  Set_pixels_per_second(state.pixels_per_second);
 }
 
 void Set_lead_time(float seconds) {
-  lead_time = seconds;
+  state.lead_time = seconds;
 }
 float Lead_time() {
-  return lead_time;
+  return state.lead_time;
 }
 
 void Toggle_freeze() {
-  frozen = !frozen;
+  state.frozen = !state.frozen;
 }
 bool Is_frozen() {
-  return frozen;
+  return state.frozen;
 }
 
 void Zoom_plus() {
   const int32_t h = Score_height();
-  if (h > 0 && h / 6 - 2 > semitone_height) {
-    semitone_height += 2;
+  if (h > 0 && h / 6 - 2 > state.semitone_height) {
+    state.semitone_height += 2;
     Recompute_half_bar();
-    visible_semitones = h / semitone_height;
+    state.visible_semitones = h / state.semitone_height;
     Clamp_centre();
   }
   Redraw_if_frozen();
@@ -269,90 +246,90 @@ void Zoom_plus() {
 
 void Zoom_moins() {
   const int32_t h = Score_height();
-  if (h > 0 && semitone_height > 6 && semitone_height > h / 50) {
-    semitone_height -= 2;
+  if (h > 0 && state.semitone_height > 6 && state.semitone_height > h / 50) {
+    state.semitone_height -= 2;
     Recompute_half_bar();
-    visible_semitones = h / semitone_height;
+    state.visible_semitones = h / state.semitone_height;
     Clamp_centre();
   }
   Redraw_if_frozen();
 }
 
 void Horiz_plus() {
-  if (pixels_per_second + 5.0f <= MAX_PIXELS_PER_SECOND) {
-    Set_pixels_per_second(pixels_per_second + 5.0f);
+  if (state.pixels_per_second + 5.0f <= MAX_PIXELS_PER_SECOND) {
+    Set_pixels_per_second(state.pixels_per_second + 5.0f);
   }
   Redraw_if_frozen();
 }
 
 void Horiz_moins() {
-  if (pixels_per_second > MIN_PIXELS_PER_SECOND) {
-    Set_pixels_per_second(pixels_per_second - 5.0f);
+  if (state.pixels_per_second > MIN_PIXELS_PER_SECOND) {
+    Set_pixels_per_second(state.pixels_per_second - 5.0f);
   }
   Redraw_if_frozen();
 }
 
 void Scroll_up() {
-  centre_note += 1;
+  state.centre_note += 1;
   Clamp_centre();
   Redraw_if_frozen();
 }
 
 void Scroll_down() {
-  centre_note -= 1;
+  state.centre_note -= 1;
   Clamp_centre();
   Redraw_if_frozen();
 }
 
 void Set_centre(int32_t note) {
-  centre_note = note;
+  state.centre_note = note;
   Clamp_centre();
   Redraw_if_frozen();
 }
 
 int32_t Get_centre() {
-  return centre_note;
+  return state.centre_note;
 }
 
 int32_t Decal_plus() {
-  if (decalage < MAX_DECALAGE) {
-    decalage += 1;
+  if (state.decalage < MAX_DECALAGE) {
+    state.decalage += 1;
   }
-  return decalage;
+  return state.decalage;
 }
 
 int32_t Decal_moins() {
-  if (decalage > -MAX_DECALAGE) {
-    decalage -= 1;
+  if (state.decalage > -MAX_DECALAGE) {
+    state.decalage -= 1;
   }
-  return decalage;
+  return state.decalage;
 }
 
 int32_t Get_decalage() {
-  return decalage;
+  return state.decalage;
 }
 
 void Set_transposition(int32_t semitones) {
-  transposition = semitones;
+  state.transposition = semitones;
 }
 
 float Pixels_per_second() {
-  return pixels_per_second;
+  return state.pixels_per_second;
 }
 int32_t Semitone_height() {
-  return semitone_height;
+  return state.semitone_height;
 }
 int32_t Half_bar() {
-  return half_bar;
+  return state.half_bar;
 }
 int32_t Visible_semitones() {
-  return visible_semitones;
+  return state.visible_semitones;
 }
 int32_t Last_time() {
-  return last_time;
+  return state.last_time;
 }
 int32_t X_now() {
-  return x_now;
+  return state.x_now;
 }
 
 // ---------------------------------------------------------------------------
@@ -360,30 +337,31 @@ int32_t X_now() {
 
 int32_t Y_of_cents(int32_t cents) {
   const int64_t offset =
-      ((static_cast<int64_t>(centre_note) * 100 - cents) * semitone_height) / 100;
+      ((static_cast<int64_t>(state.centre_note) * 100 - cents) * state.semitone_height) / 100;
   return static_cast<int32_t>(
       std::clamp<int64_t>(Score_height() / 2 + offset, -(int64_t{1} << 30), int64_t{1} << 30));
 }
 
 int32_t Note_at_y(int32_t y) {
   const int32_t m = Score_height() / 2;
-  const int32_t s = std::max(semitone_height, 1);
+  const int32_t s = std::max(state.semitone_height, 1);
   if (y >= m) {
-    return centre_note - (y - m + s / 2) / s;
+    return state.centre_note - (y - m + s / 2) / s;
   }
-  return centre_note - (y - m - s / 2) / s;
+  return state.centre_note - (y - m - s / 2) / s;
 }
 
 int32_t X_of_time(int32_t t) {
-  const double dt = static_cast<double>(last_time) - static_cast<double>(t);
+  const double dt = static_cast<double>(state.last_time) - static_cast<double>(t);
   return static_cast<int32_t>(
-      std::clamp<int64_t>(static_cast<int64_t>(x_now) - Nearest(dt * pixels_per_ms),
+      std::clamp<int64_t>(static_cast<int64_t>(state.x_now) - Nearest(dt * state.pixels_per_ms),
                           -(int64_t{1} << 30), int64_t{1} << 30));
 }
 
 int32_t Time_at_x(int32_t x) {
-  const double dx = static_cast<double>(x_now) - static_cast<double>(x);
-  return Nearest(static_cast<double>(last_time) - dx / static_cast<double>(pixels_per_ms));
+  const double dx = static_cast<double>(state.x_now) - static_cast<double>(x);
+  return Nearest(static_cast<double>(state.last_time) -
+                 dx / static_cast<double>(state.pixels_per_ms));
 }
 
 std::optional<data_pkg::Played_measure> Measure_at_x(int32_t x) {
@@ -394,7 +372,7 @@ std::optional<data_pkg::Played_measure> Measure_at_x(int32_t x) {
 // Drawing.
 
 void Draw_score(int32_t now) {
-  last_time = now;
+  state.last_time = now;
   Display_target score, strip;
   if (!internal::Target(common_types::SCORE_ID, &score)) {
     return;
@@ -402,11 +380,12 @@ void Draw_score(int32_t now) {
   const bool has_strip = internal::Target(common_types::MESURES_ID, &strip);
   const int32_t w = score.width;
   const int32_t h = score.height;
-  drawing_height = h;
+  state.drawing_height = h;
   struct End_of_drawing {
-    ~End_of_drawing() { drawing_height = -1; }
+    ~End_of_drawing() { state.drawing_height = -1; }
   } end_of_drawing;
-  x_now = w - Nearest(static_cast<double>(lead_time) * static_cast<double>(pixels_per_second));
+  state.x_now = w - Nearest(static_cast<double>(state.lead_time) *
+                            static_cast<double>(state.pixels_per_second));
 
   gdi::Dc* dc = score.dc;
   gdi::Fill_rect(dc, {0, 0, w, h}, score.background ? score.background : Brush_white);
@@ -421,13 +400,13 @@ void Draw_score(int32_t now) {
     gdi::Select_object(dc, k % 12 == 0 ? Pen_octave : Pen_semitone);
     gdi::Move_to(dc, 0, y);
     gdi::Line_to(dc, w, y);
-    y -= semitone_height;
+    y -= state.semitone_height;
   }
 
   // Cursor: the present moment.
   gdi::Select_object(dc, Pen_octave);
-  gdi::Move_to(dc, x_now, h);
-  gdi::Line_to(dc, x_now, 0);
+  gdi::Move_to(dc, state.x_now, h);
+  gdi::Line_to(dc, state.x_now, 0);
 
   const int32_t t_left = Time_at_x(0);
 
@@ -480,34 +459,22 @@ void Draw_score(int32_t now) {
 }
 
 void Redraw_score() {
-  Draw_score(last_time);
+  Draw_score(state.last_time);
 }
 
 void Resize_score() {
   const int32_t h = Score_height();
   // No score yet (a resize before the objects exist) or none to see: keep the
   // scale for when there is one.
-  if (h > 0 && visible_semitones > 0) {
+  if (h > 0 && state.visible_semitones > 0) {
     // A score too low for one pixel per semitone keeps lines 1 pixel apart.
-    semitone_height = std::max(h / visible_semitones, 1);
+    state.semitone_height = std::max(h / state.visible_semitones, 1);
   }
   Recompute_half_bar();
 }
 
 void Reset_for_tests() {
-  Set_pixels_per_second(INITIAL_PIXELS_PER_SECOND);
-  lead_time = LIVE_LEAD_TIME;
-  centre_note = INITIAL_CENTRE;
-  semitone_height = INITIAL_SEMITONE_HEIGHT;
-  Recompute_half_bar();
-  visible_semitones = INITIAL_VISIBLE_SEMITONES;
-  decalage = 0;
-  transposition = 0;
-  frozen = false;
-  last_time = 0;
-  x_now = 0;
-  drawing_height = -1;
-  internal::Reset_texte_for_tests();
+  state = internal::State{};
 }
 
 }  // namespace affichage_pkg

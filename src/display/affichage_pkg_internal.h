@@ -1,8 +1,10 @@
 // Shared between the source files of affichage_pkg; not part of its interface.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "display/affichage_pkg.h"
 
@@ -30,6 +32,49 @@ inline int32_t Nearest(double v) {
   return static_cast<int32_t>(std::lround(v));
 }
 
-void Reset_texte_for_tests();
+// The score's scale and position and the lyrics panel's lines: everything the
+// module keeps between calls, with the values of a fresh start. A reset is the
+// assignment of a fresh one, so a field added here is reset with the others.
+// The palette, the access tables and the scratch buffers are not state.
+inline constexpr float INITIAL_PIXELS_PER_SECOND = 65.0f;
+inline constexpr int32_t INITIAL_CENTRE = 63;
+inline constexpr int32_t INITIAL_SEMITONE_HEIGHT = 5;
+inline constexpr int32_t INITIAL_VISIBLE_SEMITONES = 50;
+// The lyrics panel keeps its own copy of each line's text, cut to this many
+// bytes (far more than the panel's width can show).
+inline constexpr size_t LINE_CAPACITY = 255;
+
+struct Texte_line {
+  int32_t time = -1;
+  bool has_text = false;
+  uint8_t length = 0;
+  std::array<char, LINE_CAPACITY> text{};
+};
+
+struct State {
+  float pixels_per_second = INITIAL_PIXELS_PER_SECOND;
+  float pixels_per_ms = INITIAL_PIXELS_PER_SECOND / 1000.0f;
+  float lead_time = LIVE_LEAD_TIME;  // seconds
+  int32_t centre_note = INITIAL_CENTRE;
+  int32_t semitone_height = INITIAL_SEMITONE_HEIGHT;  // pixels
+  int32_t half_bar = (INITIAL_SEMITONE_HEIGHT + 1) / 2 - 1;
+  int32_t visible_semitones = INITIAL_VISIBLE_SEMITONES;
+  int32_t decalage = 0;       // octaves
+  int32_t transposition = 0;  // semitones
+  bool frozen = false;
+  int32_t last_time = 0;  // ms, of the last drawing
+  int32_t x_now = 0;
+  // Content height of the score while a drawing is in progress (-1 otherwise),
+  // so the conversions do not ask the objects for it at every point.
+  int32_t drawing_height = -1;
+
+  // Lyrics panel.
+  std::vector<Texte_line> texte_lines;  // allocated once, by the first Init_texte
+  bool texte_ready = false;
+  int32_t nb_lines = 0;
+  int32_t line_height = 0;
+};
+
+extern State state;
 
 }  // namespace affichage_pkg::internal

@@ -16,10 +16,10 @@ using internal::Nearest;
 namespace {
 
 // Full scale of a level (signed 16 bits), and the thresholds of the level bar:
-// above 95 % clipping (red), above 10 % a useful level (green), below it grey.
+// above 95 % clipping (red), above LOW_LEVEL (10 %) a useful level (green),
+// below it grey.
 constexpr int32_t FULL_SCALE = 32767;
 constexpr int32_t CLIP_LEVEL = 31128;
-constexpr int32_t LOW_LEVEL = 3275;
 
 // The spectrum: 40 bands, 8 pixels apart, the lowest band at x = 0.
 constexpr int32_t BANDS = 40;
@@ -33,19 +33,9 @@ std::vector<int16_t> columns;
 
 constexpr std::string_view NOTE_NAMES = "   C  C#   D  D#   E   F  F#   G  G#   A  A#   B";
 
-// Lyrics lines: the panel keeps its own copy of each line's text, cut to this
-// many bytes (far more than the panel's width can show).
-constexpr size_t LINE_CAPACITY = 255;
-struct Texte_line {
-  int32_t time = -1;
-  bool has_text = false;
-  uint8_t length = 0;
-  std::array<char, LINE_CAPACITY> text{};
-};
-std::vector<Texte_line> texte_lines;  // allocated once, by the first Init_texte
-bool texte_ready = false;
-int32_t nb_lines = 0;
-int32_t line_height = 0;
+using internal::LINE_CAPACITY;
+using internal::state;
+using internal::Texte_line;
 
 void Fill_line(Texte_line* line) {
   Text_event event;
@@ -63,24 +53,12 @@ void Fill_line(Texte_line* line) {
 }
 
 void Fill_all_lines() {
-  for (Texte_line& line : texte_lines) {
+  for (Texte_line& line : state.texte_lines) {
     Fill_line(&line);
   }
 }
 
 }  // namespace
-
-namespace internal {
-
-void Reset_texte_for_tests() {
-  texte_lines.clear();
-  texte_lines.shrink_to_fit();
-  texte_ready = false;
-  nb_lines = 0;
-  line_height = 0;
-}
-
-}  // namespace internal
 
 void Set_band_source(Band_level_source source) {
   band_source = source;
@@ -224,17 +202,17 @@ void Show_file_name() {
 // Lyrics panel.
 
 void Init_texte() {
-  if (!texte_ready) {
+  if (!state.texte_ready) {
     Display_target t;
     if (!internal::Target(common_types::TEXTE_ID, &t)) {
       return;
     }
     gdi::Set_bk_mode(t.dc, gdi::TRANSPARENT);
     gdi::Text_metrics metrics;
-    line_height = gdi::Get_text_metrics(t.dc, &metrics) ? metrics.height : 0;
-    nb_lines = line_height > 0 ? std::max(t.height, 0) / line_height : 0;
-    texte_lines.assign(static_cast<size_t>(nb_lines), Texte_line{});
-    texte_ready = true;
+    state.line_height = gdi::Get_text_metrics(t.dc, &metrics) ? metrics.height : 0;
+    state.nb_lines = state.line_height > 0 ? std::max(t.height, 0) / state.line_height : 0;
+    state.texte_lines.assign(static_cast<size_t>(state.nb_lines), Texte_line{});
+    state.texte_ready = true;
   }
   Fill_all_lines();
   Draw_texte();
@@ -248,11 +226,12 @@ void Reload_texte() {
 void Scroll_texte() {
   // A line stays at the top until its successor starts. A panel of a single
   // line has no successor to wait for and never scrolls.
-  if (nb_lines >= 2) {
+  if (state.nb_lines >= 2) {
     const int32_t now = internal::Song.Song_time ? internal::Song.Song_time() : 0;
-    if (now >= texte_lines[1].time) {
-      std::rotate(texte_lines.begin(), texte_lines.begin() + 1, texte_lines.end());
-      Fill_line(&texte_lines.back());
+    if (now >= state.texte_lines[1].time) {
+      std::rotate(state.texte_lines.begin(), state.texte_lines.begin() + 1,
+                  state.texte_lines.end());
+      Fill_line(&state.texte_lines.back());
     }
   }
   Draw_texte();
@@ -265,39 +244,39 @@ void Draw_texte() {
   }
   gdi::Fill_rect(t.dc, {0, 0, t.width, t.height}, t.background ? t.background : Brush_pale_cream);
   int32_t y = 0;
-  for (int32_t i = 0; i < nb_lines; ++i) {
-    const Texte_line& line = texte_lines[static_cast<size_t>(i)];
+  for (int32_t i = 0; i < state.nb_lines; ++i) {
+    const Texte_line& line = state.texte_lines[static_cast<size_t>(i)];
     if (line.has_text) {
       // The line being sung in bold, the coming ones in normal weight.
       gdi::Select_object(t.dc, i == 0 ? Font_18_bold : Font_18);
-      gdi::Rect box{3, y, t.width, y + line_height};
+      gdi::Rect box{3, y, t.width, y + state.line_height};
       gdi::Draw_text(t.dc, std::string_view(line.text.data(), line.length), &box, gdi::DT_VCENTER);
     }
-    y += line_height;
+    y += state.line_height;
   }
   internal::Refresh(common_types::TEXTE_ID);
 }
 
 int32_t Nb_lines() {
-  return nb_lines;
+  return state.nb_lines;
 }
 
 int32_t Line_height() {
-  return line_height;
+  return state.line_height;
 }
 
 int32_t Line_time(int32_t i) {
-  if (i < 1 || i > nb_lines) {
+  if (i < 1 || i > state.nb_lines) {
     return -1;
   }
-  return texte_lines[static_cast<size_t>(i - 1)].time;
+  return state.texte_lines[static_cast<size_t>(i - 1)].time;
 }
 
 std::string_view Line_text(int32_t i) {
-  if (i < 1 || i > nb_lines) {
+  if (i < 1 || i > state.nb_lines) {
     return {};
   }
-  const Texte_line& line = texte_lines[static_cast<size_t>(i - 1)];
+  const Texte_line& line = state.texte_lines[static_cast<size_t>(i - 1)];
   return std::string_view(line.text.data(), line.length);
 }
 
