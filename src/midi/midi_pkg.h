@@ -9,9 +9,9 @@
 // through Set_time_source) - Origin. Tick runs on the clock's timer thread every
 // 10 ms; every other operation runs on the UI thread. The player's state, origin,
 // transposition, forced instrument and cursors are shared under one mutex, held
-// only for the few statements that read or move them; the end-of-song STOP is
-// posted to the main window, never sent, so the timer thread never waits on the
-// UI thread.
+// for the few statements that read or move them and for the MIDI messages they
+// decide (which wait for no other thread); the end-of-song STOP is posted to the
+// main window, never sent, so the timer thread never waits on the UI thread.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@
 
 #include "midi/midifile_pkg.h"
 #include "platform/window/messages.h"
+#include "shell/common_types.h"
 
 namespace window {
 struct Window;
@@ -96,8 +97,8 @@ enum class Prepare_result {
 // Everything a load does between the file dialog and making the song current:
 // read, polyphony, times, the melody choice (select_track is asked only when
 // two or more tracks qualify; a number that is not a candidate cancels),
-// melody notes, lyrics and bars. No box and no device; one load at a time, as
-// the reader keeps its state at module level.
+// melody notes, lyrics and bars. No box, no device and no module state: loads
+// on different threads do not meet (the debug trace, when on, goes to the log).
 // description receives the reason of a failure (vokar-song prints it).
 Prepare_result Prepare_song(const std::string& path,
                             const std::function<int32_t(const Song&)>& select_track,
@@ -160,15 +161,15 @@ enum Player_state : uint8_t { STOPPED, PLAYING, PAUSED };
 // The analysis clock, in ms (process_pkg::Analysis_time); tests drive their own.
 using Time_source = int32_t (*)();
 void Set_time_source(Time_source source);
-// The window that receives the end-of-song STOP (WM_USER + 101, STOP_ID).
+// The window that receives the end-of-song STOP (common_types::UI_BUTTON_CLICKED
+// with STOP_ID) and WM_MIDI_DEVICE_LOST.
 void Set_main_window(window::Window* main);
 
 void Open_midi_device();   // device Settings.Midi_out_device; fatal when it fails
 void Close_midi_device();  // result ignored
 // Posted to the main window (no parameters) when the step found the output
-// device gone (its sequencer port removed): the player is stopped and rewound
-// already; the window tells the user.
-inline constexpr uint32_t WM_MIDI_DEVICE_LOST = messages::WM_APP + 3;
+// device gone (its sequencer port removed); the window tells the user.
+using common_types::WM_MIDI_DEVICE_LOST;
 // UI thread, on every timer message: notices that the built-in synthesizer's
 // sound output was lost and opens it again when an output is back (logged).
 void Watch_output();

@@ -133,7 +133,7 @@ void Set_main_window(window::Window* main) {
 
 void Open_midi_device() {
   State& s = S();
-  midi_out::Handle handle = nullptr;
+  midi_out::Handle handle = 0;
   uint32_t result = midi_out::Open(&handle, common_types::Settings.Midi_out_device);
   {
     std::lock_guard lock(s.mutex);
@@ -144,11 +144,11 @@ void Open_midi_device() {
 
 void Close_midi_device() {
   State& s = S();
-  midi_out::Handle handle = nullptr;
+  midi_out::Handle handle = 0;
   {
     std::lock_guard lock(s.mutex);
     handle = s.midi_out;
-    s.midi_out = nullptr;
+    s.midi_out = 0;
   }
   midi_out::Close(handle);
 }
@@ -326,13 +326,13 @@ void Tick() {
   if (device_lost) {
     window::Post_message(s.main_window, WM_MIDI_DEVICE_LOST, 0, 0);
   } else if (post_stop) {
-    window::Post_message(s.main_window, messages::WM_USER + 101, common_types::STOP_ID, 0);
+    window::Post_message(s.main_window, common_types::UI_BUTTON_CLICKED, common_types::STOP_ID, 0);
   }
 }
 
 void Watch_output() {
   State& s = S();
-  midi_out::Handle handle = nullptr;
+  midi_out::Handle handle = 0;
   {
     std::lock_guard lock(s.mutex);
     handle = s.midi_out;
@@ -447,32 +447,11 @@ int32_t Melody_channel() {
 
 void Reset_for_tests() {
   State& s = S();
-  midi_out::Handle handle = nullptr;
+  midi_out::Handle handle = 0;
   {
     std::lock_guard lock(s.mutex);
     handle = s.midi_out;
-    s.midi_out = nullptr;
-    s.current_song.reset();
-    s.song_loaded = false;
-    s.melody_track = 0;
-    s.lyrics_track = NONE;
-    s.lyrics_cursor = 0;
-    s.melody_notes.clear();
-    s.melody_cursor = NONE;
-    s.measures.clear();
-    s.measure_cursor = NONE;
-    s.song_length = 0;
-    s.song_file_name.clear();
-    s.song_path.clear();
-    s.player_state = STOPPED;
-    s.origin = s.song_time = s.paused_at = s.transposition = 0;
-    s.change_instrument = false;
-    s.melody_instrument = 0;
-    s.note_sounding = false;
-    s.end_posted = false;
-    s.dialogs = {};
-    s.time_source = nullptr;
-    s.main_window = nullptr;
+    static_cast<detail::Fields&>(s) = detail::Fields{};
   }
   if (handle) {
     midi_out::Close(handle);

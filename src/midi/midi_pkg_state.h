@@ -17,11 +17,9 @@ inline Event Prepared(midifile_pkg::Event_Kind kind, uint8_t data2) {
   return ev;
 }
 
-struct State {
-  // Guards everything below except the dialogs and hooks, which are installed
-  // at start-up on the UI thread. Held briefly; never while posting to the UI.
-  std::mutex mutex;
-
+// Everything the module keeps, with the values of a fresh start: a reset is
+// the assignment of a fresh one, so a field added here is reset with the rest.
+struct Fields {
   // Song.
   std::unique_ptr<Song> current_song;
   bool song_loaded = false;
@@ -57,12 +55,23 @@ struct State {
   Event note_off = Prepared(midifile_pkg::NOTE_OFF, 0);              // its note-off
   Event program_change = Prepared(midifile_pkg::PROGRAM_CHANGE, 0);  // forced instrument
   bool end_posted = false;  // the STOP of this run of the song is on its way
-  midi_out::Handle midi_out = nullptr;
+  midi_out::Handle midi_out = 0;
 
   // Installed once on the UI thread before the clock starts.
   Song_dialogs dialogs;
   Time_source time_source = nullptr;
   window::Window* main_window = nullptr;
+};
+
+struct State : Fields {
+  // Guards the fields except the dialogs and hooks, which are installed at
+  // start-up on the UI thread. Held for a few statements, and while the
+  // messages those statements decide go to the MIDI output: a Stop or a
+  // transposition must not come between a cursor's move and its message (a
+  // note-on sent after the all-sound-off would sound on). midi_out::Short_msg
+  // waits for nothing but other senders, never for the UI thread. Never held
+  // while posting to the main window.
+  std::mutex mutex;
 };
 
 State& S();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -37,11 +38,11 @@ TEST_F(MidiOut, JournalDeviceIsLastAndWritesOneLinePerMessage) {
     EXPECT_LT(caps.name.size(), NAME_CAPACITY);
     EXPECT_FALSE(caps.name.empty());
   }
-  Handle handle = nullptr;
+  Handle handle = 0;
   ASSERT_EQ(Open(&handle, count - 1), MMSYSERR_NOERROR);
-  Handle second = nullptr;
+  Handle second = 0;
   EXPECT_EQ(Open(&second, count - 1), MMSYSERR_ALLOCATED);
-  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(second, 0u);
   EXPECT_EQ(Short_msg(handle, 0x00643C90), MMSYSERR_NOERROR);
   EXPECT_EQ(Short_msg(handle, 0x000005C2), MMSYSERR_NOERROR);
   EXPECT_EQ(Short_msg(handle, 0x00000012), MMSYSERR_INVALPARAM);  // not a status byte
@@ -67,7 +68,7 @@ TEST_F(MidiOut, JournalDeviceIsLastAndWritesOneLinePerMessage) {
 
 // A device that goes away says so on every later message, and closes cleanly.
 TEST_F(MidiOut, AJournalWhoseFileIsDeletedIsAVanishedDevice) {
-  Handle handle = nullptr;
+  Handle handle = 0;
   ASSERT_EQ(Open(&handle, Get_num_devs() - 1), MMSYSERR_NOERROR);
   EXPECT_EQ(Short_msg(handle, 0x00643C90), MMSYSERR_NOERROR);
   ASSERT_EQ(std::remove(journal_.c_str()), 0);
@@ -78,6 +79,50 @@ TEST_F(MidiOut, AJournalWhoseFileIsDeletedIsAVanishedDevice) {
 }
 
 // Which sequencer ports have nothing behind them (ALSA's port type bits).
+// A handle outlives its device in the hands of a sender that has not heard of
+// the close yet: it must then be refused, never reach freed memory or a device
+// opened later in its place.
+TEST_F(MidiOut, AClosedHandleIsRefusedAndNeverReused) {
+  const uint32_t journal = Get_num_devs() - 1;
+  Handle first = 0;
+  ASSERT_EQ(Open(&first, journal), MMSYSERR_NOERROR);
+  EXPECT_NE(first, 0u);
+  ASSERT_EQ(Close(first), MMSYSERR_NOERROR);
+  Handle second = 0;
+  ASSERT_EQ(Open(&second, journal), MMSYSERR_NOERROR);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(Short_msg(first, 0x00643C90), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(Close(first), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(Short_msg(second, 0x00643C90), MMSYSERR_NOERROR);
+  EXPECT_EQ(Close(second), MMSYSERR_NOERROR);
+  // Only the one message sent through the live handle reached the device.
+  EXPECT_EQ(smf::Read_text_file(journal_).find("90 3C 64"),
+            smf::Read_text_file(journal_).rfind("90 3C 64"));
+}
+
+// The player's clock thread sends while the UI thread closes the device.
+TEST_F(MidiOut, CloseWhileAnotherThreadSendsIsSafe) {
+  const uint32_t journal = Get_num_devs() - 1;
+  for (int round = 0; round < 20; ++round) {
+    Handle handle = 0;
+    ASSERT_EQ(Open(&handle, journal), MMSYSERR_NOERROR);
+    std::atomic<bool> started{false};
+    std::atomic<int> sent{0};
+    std::thread sender([&] {
+      while (Short_msg(handle, 0x00403C90) == MMSYSERR_NOERROR) {
+        ++sent;
+        started = true;
+      }
+    });
+    while (!started) {
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(Close(handle), MMSYSERR_NOERROR);
+    sender.join();
+    EXPECT_GT(sent.load(), 0);
+  }
+}
+
 TEST(SequencerPort, NothingBehindAThroughPortThatNobodyReads) {
   constexpr uint32_t MIDI_GENERIC = 1u << 1, MIDI_GM = 1u << 2, SYNTH = 1u << 10,
                      HARDWARE = 1u << 16, SOFTWARE = 1u << 17, SYNTHESIZER = 1u << 18,
@@ -102,14 +147,14 @@ TEST(SequencerPort, NothingBehindAThroughPortThatNobodyReads) {
 }
 
 TEST_F(MidiOut, ResultCodes) {
-  Handle handle = nullptr;
+  Handle handle = 0;
   EXPECT_EQ(Open(&handle, Get_num_devs()), MMSYSERR_BADDEVICEID);
   EXPECT_EQ(Open(nullptr, 0), MMSYSERR_INVALPARAM);
   EXPECT_EQ(Get_dev_caps(Get_num_devs(), nullptr), MMSYSERR_INVALPARAM);
   Caps caps;
   EXPECT_EQ(Get_dev_caps(Get_num_devs(), &caps), MMSYSERR_BADDEVICEID);
-  EXPECT_EQ(Short_msg(nullptr, 0x90), MMSYSERR_INVALHANDLE);
-  EXPECT_EQ(Close(nullptr), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(Short_msg(0, 0x90), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(Close(0), MMSYSERR_INVALHANDLE);
   for (uint32_t code :
        {MMSYSERR_ERROR, MMSYSERR_BADDEVICEID, MMSYSERR_ALLOCATED, MMSYSERR_INVALHANDLE,
         MMSYSERR_NODRIVER, MMSYSERR_NOMEM, MMSYSERR_INVALPARAM, 999u}) {
@@ -132,7 +177,7 @@ TEST(BuiltInSynth, OpensWithoutAudioOutput) {
     GTEST_SKIP() << "no General MIDI SoundFont installed";
   }
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  Handle synth = nullptr;
+  Handle synth = 0;
   ASSERT_EQ(Open(&synth, 0), MMSYSERR_NOERROR) << Last_failure();
   EXPECT_EQ(Synth_stream_format(synth).rate, 0);
   EXPECT_EQ(Short_msg(synth, 0x00643C90), MMSYSERR_NOERROR);
@@ -194,7 +239,7 @@ TEST(BuiltInSynth, PlaysNotesAtTheirPitch) {
   };
   const Case cases[] = {{57, 220.0}, {69, 440.0}, {76, 659.255}};
   for (const Case& c : cases) {
-    Handle synth = nullptr;
+    Handle synth = 0;
     ASSERT_EQ(Open(&synth, 0), MMSYSERR_NOERROR) << Last_failure();
     Stream_format format = Synth_stream_format(synth);
     ASSERT_GT(format.rate, 0);

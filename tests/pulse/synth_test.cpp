@@ -56,7 +56,7 @@ class Synth_on_server : public ::testing::Test {
     unsetenv("VOKAR_MIDI_JOURNAL");
   }
   void TearDown() override {
-    if (synth_ != nullptr) {
+    if (synth_ != 0) {
       midi_out::Close(synth_);
     }
   }
@@ -97,7 +97,7 @@ class Synth_on_server : public ::testing::Test {
 
   Pulse_server server_;
   testlib::Temp_dir dir_;
-  midi_out::Handle synth_ = nullptr;
+  midi_out::Handle synth_ = 0;
   double longest_watch_ = 0;  // ms, the longest Watch_output call (UI thread)
 };
 

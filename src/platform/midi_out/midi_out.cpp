@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -143,9 +144,8 @@ std::vector<Entry> List_devices() {
   return Add_journal(list);
 }
 
-}  // namespace
-
-// An open device; each backend sends in its own way.
+// An open device; each backend sends in its own way. Send and Gone are called
+// only under the send lock (see Short_msg); the rest on the UI thread.
 struct Device {
   virtual ~Device() = default;
   virtual void Send(uint8_t status, uint8_t data1, uint8_t data2) = 0;
@@ -154,8 +154,6 @@ struct Device {
   virtual Stream_format Format() const { return {}; }
   virtual Output_change Watch_output() { return Output_change::NONE; }
 };
-
-namespace {
 
 // ---- Built-in synthesizer --------------------------------------------------------------
 
@@ -407,7 +405,6 @@ class Journal_device final : public Device {
   }
 
   void Send(uint8_t status, uint8_t data1, uint8_t data2) override {
-    std::lock_guard lock(mutex_);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - opened_)
                   .count();
@@ -417,14 +414,40 @@ class Journal_device final : public Device {
 
  private:
   Journal_device() = default;
-  std::mutex mutex_;
   FILE* file_ = nullptr;
   std::chrono::steady_clock::time_point opened_;
 };
 
-// Devices in use, so one cannot be opened twice. UI thread.
+// Devices in use, so one cannot be opened twice. open_mutex keeps two opens
+// apart (an open may take long: the synthesizer loads its SoundFont) and is
+// never taken by a sender; send_mutex guards the table and is held for each
+// message, so Close cannot free a device under a sender on another thread.
+struct Open_device {
+  Handle handle = 0;
+  std::string name;
+  std::unique_ptr<Device> device;
+};
 std::mutex open_mutex;
-std::vector<std::pair<Device*, std::string>> open_devices;  // handle, device name
+std::mutex send_mutex;
+std::vector<Open_device> open_devices;
+Handle last_handle = 0;  // handles count up from 1 and are never reused
+
+// The open device of a handle, or nullptr. With send_mutex held.
+Device* Find_locked(Handle handle) {
+  for (const Open_device& open : open_devices) {
+    if (open.handle == handle) {
+      return open.device.get();
+    }
+  }
+  return nullptr;
+}
+
+// For the UI thread's own calls (Watch_output, Synth_stream_format): the device
+// stays alive after the look-up because only the UI thread closes devices.
+Device* Find(Handle handle) {
+  std::lock_guard lock(send_mutex);
+  return Find_locked(handle);
+}
 
 }  // namespace
 
@@ -460,16 +483,19 @@ uint32_t Open(Handle* handle, uint32_t device) {
   if (!handle) {
     return MMSYSERR_INVALPARAM;
   }
-  *handle = nullptr;
+  *handle = 0;
   std::vector<Entry> list = List_devices();
   if (device >= list.size()) {
     return MMSYSERR_BADDEVICEID;
   }
   const Entry& entry = list[device];
   std::lock_guard lock(open_mutex);
-  for (const auto& open : open_devices) {
-    if (open.second == entry.caps.name) {
-      return MMSYSERR_ALLOCATED;
+  {
+    std::lock_guard table(send_mutex);
+    for (const Open_device& open : open_devices) {
+      if (open.name == entry.caps.name) {
+        return MMSYSERR_ALLOCATED;
+      }
     }
   }
   std::unique_ptr<Device> opened;
@@ -487,29 +513,33 @@ uint32_t Open(Handle* handle, uint32_t device) {
   if (!opened) {
     return MMSYSERR_NODRIVER;
   }
-  *handle = opened.release();
-  open_devices.emplace_back(*handle, entry.caps.name);
+  std::lock_guard table(send_mutex);
+  *handle = ++last_handle;
+  open_devices.push_back({*handle, entry.caps.name, std::move(opened)});
   return MMSYSERR_NOERROR;
 }
 
 uint32_t Short_msg(Handle handle, uint32_t message) {
-  if (!handle) {
+  std::lock_guard lock(send_mutex);
+  Device* device = Find_locked(handle);
+  if (!device) {
     return MMSYSERR_INVALHANDLE;
   }
   auto status = static_cast<uint8_t>(message & 0xFF);
   if (status < 0x80 || status >= 0xF0) {
     return MMSYSERR_INVALPARAM;
   }
-  if (handle->Gone()) {
+  if (device->Gone()) {
     return MMSYSERR_NODRIVER;
   }
-  handle->Send(status, static_cast<uint8_t>((message >> 8) & 0x7F),
+  device->Send(status, static_cast<uint8_t>((message >> 8) & 0x7F),
                static_cast<uint8_t>((message >> 16) & 0x7F));
   return MMSYSERR_NOERROR;
 }
 
 Output_change Watch_output(Handle handle) {
-  return handle ? handle->Watch_output() : Output_change::NONE;
+  Device* device = Find(handle);
+  return device ? device->Watch_output() : Output_change::NONE;
 }
 
 bool Nothing_behind(uint32_t port_type, int32_t readers) {
@@ -522,45 +552,50 @@ bool Nothing_behind(uint32_t port_type, int32_t readers) {
 }
 
 uint32_t Close(Handle handle) {
-  if (!handle) {
-    return MMSYSERR_INVALHANDLE;
-  }
+  std::unique_ptr<Device> closing;
   {
-    std::lock_guard lock(open_mutex);
-    std::erase_if(open_devices, [handle](const auto& open) { return open.first == handle; });
+    std::lock_guard lock(send_mutex);
+    auto open = std::find_if(open_devices.begin(), open_devices.end(),
+                             [handle](const Open_device& o) { return o.handle == handle; });
+    if (open == open_devices.end()) {
+      return MMSYSERR_INVALHANDLE;
+    }
+    closing = std::move(open->device);
+    open_devices.erase(open);
   }
-  if (auto* synth = dynamic_cast<Synth_device*>(handle)) {
+  // Out of the table: no sender reaches it any more, and stopping its stream
+  // does not hold up the senders of other devices.
+  if (auto* synth = dynamic_cast<Synth_device*>(closing.get())) {
     synth->Silence();
   }
-  delete handle;
   return MMSYSERR_NOERROR;
 }
 
 Stream_format Synth_stream_format(Handle handle) {
-  return handle ? handle->Format() : Stream_format{};
+  Device* device = Find(handle);
+  return device ? device->Format() : Stream_format{};
 }
 
+namespace {
+
+constexpr Result_text RESULT_TEXTS[] = {
+    {MMSYSERR_NOERROR, "No error."},
+    {MMSYSERR_ERROR, "The MIDI output failed."},
+    {MMSYSERR_BADDEVICEID, "There is no MIDI output device with this number."},
+    {MMSYSERR_ALLOCATED, "The MIDI output device is already open."},
+    {MMSYSERR_INVALHANDLE, "The MIDI output device is not open."},
+    {MMSYSERR_NODRIVER, "The MIDI output device could not be started, or it went away."},
+    {MMSYSERR_NOMEM, "Not enough memory for the MIDI output device."},
+    {MMSYSERR_INVALPARAM, "A MIDI output call was given a wrong value."},
+};
+
+}  // namespace
+
 std::string Error_text(uint32_t result) {
-  switch (result) {
-    case MMSYSERR_NOERROR:
-      return "No error.";
-    case MMSYSERR_ERROR:
-      return "The MIDI output failed.";
-    case MMSYSERR_BADDEVICEID:
-      return "There is no MIDI output device with this number.";
-    case MMSYSERR_ALLOCATED:
-      return "The MIDI output device is already open.";
-    case MMSYSERR_INVALHANDLE:
-      return "The MIDI output device is not open.";
-    case MMSYSERR_NODRIVER:
-      return "The MIDI output device could not be started, or it went away.";
-    case MMSYSERR_NOMEM:
-      return "Not enough memory for the MIDI output device.";
-    case MMSYSERR_INVALPARAM:
-      return "A MIDI output call was given a wrong value.";
-    default:
-      return "Unknown MIDI output error " + std::to_string(result) + ".";
+  if (const char* text = Find_text(RESULT_TEXTS, result)) {
+    return text;
   }
+  return "Unknown MIDI output error " + std::to_string(result) + ".";
 }
 
 std::string Last_failure() {

@@ -10,7 +10,10 @@
 //          message bytes in hexadecimal ("120\t90 3C 64").
 //
 // Results are multimedia result codes (0 = success). Any thread may send short
-// messages to an open device; open and close belong to the UI thread.
+// messages to an open device: sends to all devices are serialised by one lock,
+// held for the one message, so a device never sees two senders at once and is
+// never closed under a sender. Open, close, Watch_output and
+// Synth_stream_format belong to the UI thread.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +44,10 @@ struct Caps {
 uint32_t Get_num_devs();
 uint32_t Get_dev_caps(uint32_t device, Caps* caps);
 
-struct Device;
-using Handle = Device*;
+// An open device. Handles are never reused: a handle kept after its Close (a
+// sender that has not heard of it yet) gets MMSYSERR_INVALHANDLE, never another
+// device. 0 is never a valid handle.
+using Handle = uint32_t;
 
 // Opens a device. MMSYSERR_BADDEVICEID for a number out of range,
 // MMSYSERR_ALLOCATED when it is already open, MMSYSERR_NODRIVER when it cannot
@@ -53,7 +58,8 @@ uint32_t Open(Handle* handle, uint32_t device);
 // removed, the journal's file deleted): the message is dropped, and so will
 // every later one be; only closing helps.
 uint32_t Short_msg(Handle handle, uint32_t message);
-// Closes and frees the handle; every sounding note is silenced first.
+// Closes the device; every sounding note is silenced first. The handle is dead
+// from then on.
 uint32_t Close(Handle handle);
 
 // A text for a result code ("There is no MIDI output device with this number.").
