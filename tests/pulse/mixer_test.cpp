@@ -73,16 +73,24 @@ class Mixer_on_server : public ::testing::Test {
     }
   }
 
-  // The capture device SDL lists under this name (wave_in reads SDL's list
-  // the first time it is asked, so sources added before that are in it).
+  // The capture device SDL lists under this name. On a busy machine SDL's
+  // first look at the server can miss it (a slow connection, a source still
+  // being announced), so the list is read afresh for up to three seconds.
   static int32_t Device_named(const std::string& name) {
-    for (uint32_t d = 0; d < wave_in::Get_num_devs(); ++d) {
-      wave_in::Caps caps;
-      if (wave_in::Get_dev_caps(d, &caps) == 0 && name == caps.product_name) {
-        return static_cast<int32_t>(d);
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    for (;;) {
+      for (uint32_t d = 0; d < wave_in::Get_num_devs(); ++d) {
+        wave_in::Caps caps;
+        if (wave_in::Get_dev_caps(d, &caps) == 0 && name == caps.product_name) {
+          return static_cast<int32_t>(d);
+        }
       }
+      if (Clock::now() > deadline) {
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      wave_in::Refresh_devices();
     }
-    return -1;
   }
 
   // Opens the device's mixer and waits until the server's source is its

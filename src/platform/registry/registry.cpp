@@ -36,7 +36,12 @@ int32_t Fail(int32_t code, const std::string& text) {
 }
 
 std::string Quoted(std::string_view name) {
-  return "'" + std::string(name) + "'";
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict overlap
+  // for "'" + std::string + "'".
+  std::string quoted;
+  quoted.reserve(name.size() + 2);
+  quoted.append(1, '\'').append(name).append(1, '\'');
+  return quoted;
 }
 
 // The result code for a failed file-system call, by errno.
