@@ -8,8 +8,8 @@
 #include "audio/data_pkg.h"
 #include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
+#include "core/common_types.h"
 #include "melody.h"
-#include "shell/common_types.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <complex>
 
-#include "shell/common_types.h"
+#include "core/common_types.h"
 #include "support/debug_pkg.h"
 #include "support/log.h"
 

@@ -10,9 +10,9 @@
 #include "audio/erb_filters.h"
 #include "audio/wavefile_pkg.h"
 #include "audio/win_audio.h"
+#include "core/common_types.h"
+#include "core/utils_pkg.h"
 #include "platform/wave_in/wave_in.h"
-#include "shell/common_types.h"
-#include "shell/utils_pkg.h"
 #include "support/log.h"
 #include "support/named_error.h"
 

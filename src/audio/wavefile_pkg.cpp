@@ -10,9 +10,9 @@
 #include <system_error>
 #include <thread>
 
-#include "shell/common_types.h"
-#include "shell/intl_en.h"
-#include "shell/utils_pkg.h"
+#include "core/common_types.h"
+#include "core/intl_en.h"
+#include "core/utils_pkg.h"
 #include "support/byte_io.h"
 
 namespace wavefile_pkg {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "shell/common_types.h"
-#include "shell/utils_pkg.h"
+#include "core/common_types.h"
+#include "core/utils_pkg.h"
 #include "support/conversions.h"
 #include "support/debug_pkg.h"
 #include "support/log.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#include "core/common_types.h"
+#include "core/intl_en.h"
+#include "core/utils_pkg.h"
 #include "platform/system/system.h"
-#include "shell/common_types.h"
-#include "shell/intl_en.h"
-#include "shell/utils_pkg.h"
 #include "support/byte_io.h"
 #include "support/conversions.h"
 #include "support/log.h"

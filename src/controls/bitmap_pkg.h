@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/resources_pkg.h"
 #include "platform/gdi/gdi.h"
-#include "skinning/resources_pkg.h"
 
 namespace bitmap_pkg {
 

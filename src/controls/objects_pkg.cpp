@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "controls/bitmap_pkg.h"
+#include "core/intl_en.h"
+#include "core/utils_pkg.h"
 #include "platform/system/system.h"
-#include "shell/intl_en.h"
-#include "shell/utils_pkg.h"
 #include "support/conversions.h"
 #include "support/log.h"
 #include "support/named_error.h"

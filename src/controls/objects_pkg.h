@@ -17,10 +17,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/common_types.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
-#include "shell/common_types.h"
 
 namespace objects_pkg {
 

@@ -28,8 +28,8 @@
 #include <string_view>
 
 #include "audio/data_pkg.h"
+#include "core/common_types.h"
 #include "platform/gdi/gdi.h"
-#include "shell/common_types.h"
 
 namespace affichage_pkg {
 

@@ -13,8 +13,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/common_types.h"
 #include "platform/window/window.h"
-#include "shell/common_types.h"
 
 namespace layout_pkg {
 

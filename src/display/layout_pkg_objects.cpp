@@ -4,9 +4,9 @@
 
 #include "controls/bitmap_pkg.h"
 #include "controls/objects_pkg.h"
+#include "core/resources_pkg.h"
 #include "display/affichage_pkg.h"
 #include "display/layout_pkg.h"
-#include "skinning/resources_pkg.h"
 #include "skinning/skins_pkg.h"
 
 namespace layout_pkg {

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "core/common_types.h"
 #include "midi/midifile_pkg.h"
 #include "platform/window/messages.h"
-#include "shell/common_types.h"
 
 namespace window {
 struct Window;

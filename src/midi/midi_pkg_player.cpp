@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "audio/data_pkg.h"
+#include "core/common_types.h"
+#include "core/utils_pkg.h"
 #include "midi/midi_pkg.h"
 #include "midi/midi_pkg_state.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
-#include "shell/common_types.h"
-#include "shell/utils_pkg.h"
 #include "support/log.h"
 
 namespace midi_pkg {

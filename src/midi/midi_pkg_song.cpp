@@ -6,11 +6,11 @@
 #include <stdexcept>
 
 #include "audio/data_pkg.h"
+#include "core/common_types.h"
+#include "core/intl_en.h"
+#include "core/utils_pkg.h"
 #include "midi/midi_pkg.h"
 #include "midi/midi_pkg_state.h"
-#include "shell/common_types.h"
-#include "shell/intl_en.h"
-#include "shell/utils_pkg.h"
 #include "support/conversions.h"
 #include "support/log.h"
 

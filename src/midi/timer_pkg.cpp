@@ -3,12 +3,12 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/common_types.h"
+#include "core/intl_en.h"
+#include "core/utils_pkg.h"
 #include "midi/midi_pkg.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
-#include "shell/common_types.h"
-#include "shell/intl_en.h"
-#include "shell/utils_pkg.h"
 #include "support/log.h"
 #include "support/named_error.h"
 

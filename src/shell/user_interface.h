@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/common_types.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/window.h"
-#include "shell/common_types.h"
 
 namespace user_interface {
 

@@ -7,10 +7,10 @@
 #include "audio/process_pkg.h"
 #include "audio/wavefile_pkg.h"
 #include "audio/win_audio.h"
+#include "core/common_types.h"
+#include "core/intl_en.h"
 #include "display/affichage_pkg.h"
 #include "platform/wave_in/wave_in.h"
-#include "shell/common_types.h"
-#include "shell/intl_en.h"
 #include "shell/user_interface.h"
 #include "support/log.h"
 

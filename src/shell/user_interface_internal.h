@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "core/common_types.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/window.h"
-#include "shell/common_types.h"
 
 namespace user_interface::detail {
 

@@ -6,9 +6,9 @@
 
 #include "config/registre_pkg.h"
 #include "controls/bitmap_pkg.h"
+#include "core/intl_en.h"
+#include "core/utils_pkg.h"
 #include "platform/system/system.h"
-#include "shell/intl_en.h"
-#include "shell/utils_pkg.h"
 #include "support/byte_io.h"
 #include "support/conversions.h"
 #include "support/log.h"

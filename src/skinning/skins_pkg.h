@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/resources_pkg.h"
 #include "platform/gdi/gdi.h"
-#include "skinning/resources_pkg.h"
 #include "support/named_error.h"
 
 namespace skins_pkg {

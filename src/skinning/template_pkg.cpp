@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/common_types.h"
 #include "platform/gdi/gdi.h"
-#include "shell/common_types.h"
 
 namespace template_pkg {
 

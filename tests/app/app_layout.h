@@ -4,8 +4,8 @@
 
 #include <array>
 
+#include "core/common_types.h"
 #include "platform/window/window.h"
-#include "shell/common_types.h"
 
 namespace app {
 

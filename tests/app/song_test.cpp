@@ -12,7 +12,7 @@
 #include "app_harness.h"
 #include "app_layout.h"
 #include "midi/midi_pkg.h"
-#include "skinning/dialog_pkg.h"
+#include "shell/dialog_pkg.h"
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include "audio/process_pkg.h"
 #include "audio/wavefile_pkg.h"
 #include "audio/win_audio.h"
+#include "core/common_types.h"
+#include "core/utils_pkg.h"
 #include "melody.h"
 #include "pipeline_support.h"
 #include "platform/midi_out/midi_out.h"
@@ -24,8 +26,6 @@
 #include "platform/wave_in/wave_in.h"
 #include "platform/window/headless.h"
 #include "platform/window/window.h"
-#include "shell/common_types.h"
-#include "shell/utils_pkg.h"
 #include "support/log.h"
 #include "testlib/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <complex>
 #include <vector>
 
-#include "shell/common_types.h"
+#include "core/common_types.h"
 
 namespace {
 

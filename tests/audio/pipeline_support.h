@@ -9,7 +9,7 @@
 #include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
 #include "audio/stat_pkg.h"
-#include "shell/common_types.h"
+#include "core/common_types.h"
 
 namespace pipeline_support {
 

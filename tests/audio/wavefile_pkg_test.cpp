@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/common_types.h"
 #include "platform/window/headless.h"
 #include "platform/window/window.h"
-#include "shell/common_types.h"
 #include "support/byte_io.h"
 #include "support/log.h"
 #include "testlib/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "config/registre_pkg.h"
-#include "shell/common_types.h"
+#include "core/common_types.h"
 #include "support/log.h"
 
 int main(int argc, char** argv) {

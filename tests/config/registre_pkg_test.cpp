@@ -13,7 +13,7 @@
 #include <sstream>
 #include <vector>
 
-#include "shell/common_types.h"
+#include "core/common_types.h"
 #include "support/debug_pkg.h"
 #include "support/log.h"
 #include "testlib/temp_dir.h"

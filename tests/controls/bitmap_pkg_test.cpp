@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "bmp_builder.h"
+#include "core/common_types.h"
 #include "platform/window/headless.h"
-#include "shell/common_types.h"
 #include "support/byte_io.h"
 #include "support/log.h"
 #include "testlib/temp_dir.h"

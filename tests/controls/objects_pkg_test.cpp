@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "controls/bitmap_pkg.h"
+#include "core/common_types.h"
 #include "platform/window/headless.h"
-#include "shell/common_types.h"
 #include "skinning/skins_pkg.h"
 #include "support/log.h"
 #include "testlib/temp_dir.h"

@@ -2,8 +2,8 @@
 // the parameters dialog back instead of a program that cannot start.
 #include <filesystem>
 
+#include "core/intl_en.h"
 #include "desktop_fixture.h"
-#include "shell/intl_en.h"
 
 namespace desktop {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/common_types.h"
 #include "desktop_program.h"
-#include "shell/common_types.h"
 #include "x_session.h"
 
 namespace desktop {

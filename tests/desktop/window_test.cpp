@@ -5,9 +5,9 @@
 #include <chrono>
 #include <thread>
 
+#include "core/intl_en.h"
 #include "desktop_fixture.h"
 #include "display/layout_pkg.h"
-#include "shell/intl_en.h"
 
 namespace desktop {
 namespace {

@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include "audio/data_pkg.h"
+#include "core/common_types.h"
 #include "midi/midi_pkg.h"
 #include "platform/midi_out/midi_out.h"
 #include "platform/window/headless.h"
 #include "platform/window/window.h"
-#include "shell/common_types.h"
 #include "smf_builder.h"
 #include "support/log.h"
 

@@ -4,11 +4,11 @@
 #include <thread>
 
 #include "audio/data_pkg.h"
+#include "core/utils_pkg.h"
 #include "midi/midi_pkg.h"
 #include "midi/timer_pkg.h"
 #include "midi_fixture.h"
 #include "platform/window/messages.h"
-#include "shell/utils_pkg.h"
 
 namespace {
 

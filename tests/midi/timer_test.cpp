@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/common_types.h"
 #include "midi/timer_pkg.h"
 #include "platform/window/headless.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
-#include "shell/common_types.h"
 #include "smf_builder.h"
 #include "support/log.h"
 

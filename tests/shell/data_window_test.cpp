@@ -12,9 +12,9 @@
 #include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
 #include "audio/stat_pkg.h"
+#include "core/common_types.h"
 #include "platform/wave_in/wave_in.h"
 #include "platform/window/window.h"
-#include "shell/common_types.h"
 #include "support/log.h"
 #include "testlib/temp_dir.h"
 

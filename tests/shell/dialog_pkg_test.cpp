@@ -1,20 +1,20 @@
 // The program's dialogs: the melody-track rows and template, centring, folder
 // cut, and the dialogs run for real in the headless backend.
-#include "skinning/dialog_pkg.h"
+#include "shell/dialog_pkg.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include "app_harness.h"
+#include "core/common_types.h"
+#include "core/intl_en.h"
+#include "core/utils_pkg.h"
 #include "midi/gm_names.h"
 #include "midi/midi_pkg.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/headless.h"
 #include "platform/window/window.h"
-#include "shell/common_types.h"
-#include "shell/intl_en.h"
-#include "shell/utils_pkg.h"
 #include "testlib/temp_dir.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "skinning/resources_pkg.h"
+#include "core/resources_pkg.h"
 #include "testlib/temp_dir.h"
 
 namespace {

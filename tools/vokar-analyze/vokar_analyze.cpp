@@ -32,8 +32,8 @@
 #include "audio/data_pkg.h"
 #include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
+#include "core/common_types.h"
 #include "platform/wave_in/wave_in.h"
-#include "shell/common_types.h"
 #include "support/command_line.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "shell/utils_pkg.h"
+#include "core/utils_pkg.h"
 
+#include "core/intl_en.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/system/system.h"
-#include "shell/intl_en.h"
 #include "support/conversions.h"
 #include "support/log.h"
 

@@ -1,14 +1,14 @@
-#include "shell/utils_pkg.h"
+#include "core/utils_pkg.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/common_types.h"
+#include "core/intl_en.h"
 #include "platform/system/system.h"
 #include "platform/window/headless.h"
-#include "shell/common_types.h"
-#include "shell/intl_en.h"
 #include "support/log.h"
 #include "testlib/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "shell/intl_en.h"
+#include "core/intl_en.h"
 
 namespace intl_en {
 

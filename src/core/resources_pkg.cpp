@@ -1,4 +1,4 @@
-#include "skinning/resources_pkg.h"
+#include "core/resources_pkg.h"
 
 #include "support/conversions.h"
 

@@ -1,4 +1,4 @@
-#include "shell/common_types.h"
+#include "core/common_types.h"
 
 namespace common_types {
 Settings_t Settings;

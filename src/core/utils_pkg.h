@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/common_types.h"
 #include "platform/window/window.h"
-#include "shell/common_types.h"
 #include "support/named_error.h"
 
 namespace utils_pkg {
