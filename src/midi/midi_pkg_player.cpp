@@ -63,6 +63,22 @@ void Rewind_locked(State& s) {
 
 namespace {
 
+// How a channel kind's data bytes are formed, in the order of STATUS_CODES.
+struct Data_form {
+  bool note;         // the first byte is a note: transposed, dropped outside 0..127
+  bool second_byte;  // the kind carries a second data byte
+  bool bend;         // the two bytes are the 14-bit bend, low 7 bits first
+};
+constexpr std::array<Data_form, STATUS_CODES.size()> DATA_FORMS = {{
+    {true, true, false},    // NOTE_ON
+    {true, true, false},    // NOTE_OFF
+    {true, true, false},    // NOTE_AFTERTOUCH
+    {false, true, false},   // CONTROL_CHANGE
+    {false, false, false},  // PROGRAM_CHANGE
+    {false, false, false},  // CHANNEL_AFTERTOUCH
+    {false, true, true},    // PITCH_BEND
+}};
+
 // One channel event as a short message: status lowest, then the data bytes.
 // A message that cannot be built (a transposed note outside 0..127) is dropped.
 // The device's result is given back for the step to notice a device that went
@@ -71,35 +87,23 @@ uint32_t Send_event(const State& s, const Event& ev) {
   if (!Is_channel_kind(ev.kind)) {
     return midi_out::MMSYSERR_NOERROR;
   }
-  uint32_t status = STATUS_CODES[ev.kind] * 16u + (ev.channel & 0x0F);
-  uint32_t first = ev.data1;
-  uint32_t second = ev.data2;
-  switch (ev.kind) {
-    case NOTE_ON:
-    case NOTE_OFF:
-    case NOTE_AFTERTOUCH: {
-      int32_t note = ev.data1;
-      if (ev.channel != 9) {  // the percussion channel is never transposed
-        note += s.transposition;
-      }
-      if (note < 0 || note > 127) {
-        return midi_out::MMSYSERR_NOERROR;
-      }
-      first = static_cast<uint32_t>(note);
-      break;
+  const Data_form& form = DATA_FORMS[ev.kind];
+  const uint32_t status = STATUS_CODES[ev.kind] * 16u + (ev.channel & 0x0F);
+  int32_t first = ev.data1;
+  uint32_t second = form.second_byte ? ev.data2 : 0;
+  if (form.bend) {
+    first = ev.bend & 0x7F;
+    second = static_cast<uint32_t>(ev.bend / 128) & 0x7F;
+  } else if (form.note) {
+    if (ev.channel != 9) {  // the percussion channel is never transposed
+      first += s.transposition;
     }
-    case PROGRAM_CHANGE:
-    case CHANNEL_AFTERTOUCH:
-      second = 0;
-      break;
-    case PITCH_BEND:
-      first = static_cast<uint32_t>(ev.bend) & 0x7F;
-      second = static_cast<uint32_t>(ev.bend / 128) & 0x7F;
-      break;
-    default:
-      break;
+    if (first < 0 || first > 127) {
+      return midi_out::MMSYSERR_NOERROR;
+    }
   }
-  return midi_out::Short_msg(s.midi_out, status | (first << 8) | (second << 16));
+  return midi_out::Short_msg(s.midi_out,
+                             status | (static_cast<uint32_t>(first) << 8) | (second << 16));
 }
 
 // now + (end - start), saturated: the last note of a track without an end of

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "testlib/temp_dir.h"
+
 namespace smf {
 
 using Bytes = std::vector<uint8_t>;
@@ -121,26 +123,6 @@ inline std::string Read_text_file(const std::string& path) {
 
 // A fresh folder that is the working directory for the object's lifetime (the
 // log and "debug.txt" live in the working directory).
-class Temp_folder {
- public:
-  Temp_folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vokar-midi-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~Temp_folder() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Temp_folder(const Temp_folder&) = delete;
-  Temp_folder& operator=(const Temp_folder&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
+using Temp_folder = testlib::Temp_dir;
 
 }  // namespace smf
