@@ -361,6 +361,30 @@ std::vector<std::string> Log_texts(const std::string& log) {
   return texts;
 }
 
+bool Log_has_prefix(const Program& program, const std::string& prefix) {
+  for (const std::string& line : Log_texts(program.Log())) {
+    if (line.rfind(prefix, 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+double Ms_until_logged(const Program& program, const std::string& prefix,
+                       std::chrono::steady_clock::time_point t0, int timeout_ms) {
+  using Clock = std::chrono::steady_clock;
+  const auto since_t0 = [t0] {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  };
+  while (since_t0() < timeout_ms) {
+    if (Log_has_prefix(program, prefix)) {
+      return since_t0();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -1;
+}
+
 }  // namespace app
 
 namespace app {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <utility>
@@ -139,5 +140,11 @@ Dialog_units Template_dialog_units();
 // The lines of a log without their time stamps (the text after the first TAB of
 // stamped lines; other lines as they are).
 std::vector<std::string> Log_texts(const std::string& log);
+// Whether some line of the program's log (without its stamp) starts with prefix.
+bool Log_has_prefix(const Program& program, const std::string& prefix);
+// Milliseconds from t0 until a log line starting with prefix shows, polled every
+// 5 ms; -1 when it has not after timeout_ms.
+double Ms_until_logged(const Program& program, const std::string& prefix,
+                       std::chrono::steady_clock::time_point t0, int timeout_ms = 6000);
 
 }  // namespace app

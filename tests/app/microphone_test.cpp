@@ -35,28 +35,6 @@ bool Logged(const app::Program& program, const std::string& text) {
   return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
-bool Log_has_prefix(const app::Program& program, const std::string& prefix) {
-  for (const std::string& line : app::Log_texts(program.Log())) {
-    if (line.rfind(prefix, 0) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// Milliseconds until a log line starting with prefix shows, or -1 after
-// timeout_ms.
-double Ms_until_logged(const app::Program& program, const std::string& prefix, Clock::time_point t0,
-                       int timeout_ms = 5000) {
-  while (Clock::now() - t0 < std::chrono::milliseconds(timeout_ms)) {
-    if (Log_has_prefix(program, prefix)) {
-      return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    }
-    Wait_ms(5);
-  }
-  return -1;
-}
-
 // White pixels of the band-level display: only a notice writes white there.
 int White_in_spectrum(const app::Image& image) {
   const app::Object_box& box = Box(SPECTRE_ID);

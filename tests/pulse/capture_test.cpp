@@ -41,28 +41,6 @@ double Ms_since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-bool Log_has_prefix(const app::Program& program, const std::string& prefix) {
-  for (const std::string& line : app::Log_texts(program.Log())) {
-    if (line.rfind(prefix, 0) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// Milliseconds from t0 until a log line starting with prefix shows; -1 when it
-// has not after timeout_ms.
-double Ms_until_logged(const app::Program& program, const std::string& prefix, Clock::time_point t0,
-                       int timeout_ms = 6000) {
-  while (Ms_since(t0) < timeout_ms) {
-    if (Log_has_prefix(program, prefix)) {
-      return Ms_since(t0);
-    }
-    Wait_ms(5);
-  }
-  return -1;
-}
-
 std::vector<int16_t> Samples_of(const std::string& path) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);

@@ -87,13 +87,8 @@ intptr_t Button_proc(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
       if (window::Is_window_enabled(w))
         Notify(w, BN_CLICKED);
       return 0;
-    case messages::WM_SETFOCUS:
-    case messages::WM_KILLFOCUS:
-    case messages::WM_ENABLE:
-      Redraw(w);
-      return 0;
     default:
-      return window::Default_proc(w, msg, p, q);
+      return Common_proc(w, msg, p, q);
   }
 }
 

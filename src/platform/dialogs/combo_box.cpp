@@ -172,12 +172,8 @@ intptr_t Combo_proc(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
         Close_list(w);
       Redraw(w);
       return 0;
-    case messages::WM_SETFOCUS:
-    case messages::WM_KILLFOCUS:
-      Redraw(w);
-      return 0;
     default:
-      return window::Default_proc(w, msg, p, q);
+      return Common_proc(w, msg, p, q);
   }
 }
 

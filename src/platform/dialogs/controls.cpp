@@ -53,6 +53,18 @@ void Redraw(Window* w) {
   window::Invalidate(w);
 }
 
+intptr_t Common_proc(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
+  switch (msg) {
+    case messages::WM_SETFOCUS:
+    case messages::WM_KILLFOCUS:
+    case messages::WM_ENABLE:
+      Redraw(w);
+      return 0;
+    default:
+      return window::Default_proc(w, msg, p, q);
+  }
+}
+
 void Text(gdi::Dc* dc, gdi::Font* font, const std::string& text, Rect r, uint32_t flags,
           gdi::Color color) {
   if (font)

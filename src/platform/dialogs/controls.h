@@ -45,6 +45,9 @@ int32_t Item_height(const Control* c);
 // Tells the control's parent about a user action: WM_COMMAND with code.
 void Notify(window::Window* control, uint32_t code);
 void Redraw(window::Window* w);
+// What a control does with the messages it leaves alone: a change of focus or of
+// the enabled state repaints it; the rest goes to the default procedure.
+intptr_t Common_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q);
 void Text(gdi::Dc* dc, gdi::Font* font, const std::string& text, window::Rect r, uint32_t flags,
           gdi::Color color);
 

@@ -78,13 +78,8 @@ intptr_t List_proc(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
       }
       return 0;
     }
-    case messages::WM_SETFOCUS:
-    case messages::WM_KILLFOCUS:
-    case messages::WM_ENABLE:
-      Redraw(w);
-      return 0;
     default:
-      return window::Default_proc(w, msg, p, q);
+      return Common_proc(w, msg, p, q);
   }
 }
 

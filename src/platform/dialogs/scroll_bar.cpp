@@ -58,11 +58,8 @@ intptr_t Scroll_proc(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
     }
     case SBM_GETPOS:
       return c->position;
-    case messages::WM_ENABLE:
-      Redraw(w);
-      return 0;
     default:
-      return window::Default_proc(w, msg, p, q);
+      return Common_proc(w, msg, p, q);
   }
 }
 
