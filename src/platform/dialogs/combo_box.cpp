@@ -54,13 +54,9 @@ intptr_t List_popup_proc(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
       }
       return 0;
     }
-    case messages::WM_MOUSEWHEEL: {
-      const auto delta = static_cast<int16_t>(messages::High_word(p));
-      c->top_index += delta > 0 ? -3 : 3;
-      Clamp_top(c, area.Height());
-      Redraw(w);
+    case messages::WM_MOUSEWHEEL:
+      Scroll_by_wheel(w, c, p, area.Height());
       return 0;
-    }
     case messages::WM_KEYDOWN:
       switch (p) {
         case messages::VK_UP:

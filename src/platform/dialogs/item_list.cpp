@@ -49,6 +49,13 @@ void Clamp_top(Control* c, int32_t pixels) {
   c->top_index = std::clamp(c->top_index, 0, max_top);
 }
 
+void Scroll_by_wheel(window::Window* w, Control* c, uintptr_t p, int32_t pixels) {
+  const auto delta = static_cast<int16_t>(messages::High_word(p));
+  c->top_index += delta > 0 ? -3 : 3;
+  Clamp_top(c, pixels);
+  Redraw(w);
+}
+
 void Draw_indicator(gdi::Dc* dc, const Control* c, Rect area) {
   const int32_t rows = Visible_rows(c, area.Height());
   const auto count = static_cast<int32_t>(c->items.size());

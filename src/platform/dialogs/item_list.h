@@ -14,6 +14,9 @@ int32_t Visible_rows(const Control* c, int32_t pixels);
 // Keeps the selection in view.
 void Scroll_to_selection(Control* c, int32_t pixels);
 void Clamp_top(Control* c, int32_t pixels);
+// WM_MOUSEWHEEL: three rows per notch, towards the top for a wheel turned away
+// from the user; w is repainted.
+void Scroll_by_wheel(window::Window* w, Control* c, uintptr_t p, int32_t pixels);
 // A thin scroll indicator at the right edge when not every row fits.
 void Draw_indicator(gdi::Dc* dc, const Control* c, window::Rect area);
 // Handles the item-list messages shared by combo and list boxes. *handled says

@@ -53,13 +53,9 @@ intptr_t List_proc(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
         Notify(w, LBN_DBLCLK);
       return 0;
     }
-    case messages::WM_MOUSEWHEEL: {
-      const auto delta = static_cast<int16_t>(messages::High_word(p));
-      c->top_index += delta > 0 ? -3 : 3;
-      Clamp_top(c, area.Height());
-      Redraw(w);
+    case messages::WM_MOUSEWHEEL:
+      Scroll_by_wheel(w, c, p, area.Height());
       return 0;
-    }
     case messages::WM_KEYDOWN: {
       const auto count = static_cast<intptr_t>(c->items.size());
       intptr_t next = c->selection;
