@@ -349,6 +349,14 @@ std::string Program::Log() const {
   return testlib::Read_file(folder_.File("log.txt"));
 }
 
+const Object_box& Box(common_types::Object_id id) {
+  return Program_layout()[id];
+}
+
+void Wait_ms(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 std::vector<std::string> Log_texts(const std::string& log) {
   std::vector<std::string> texts;
   std::istringstream in(log);

@@ -101,6 +101,10 @@ bool Region_differs(const Image& a, const Image& b, const Object_box& box);
 // A click at the centre of an object of the main window, then a sync. False
 // when the program did not answer.
 bool Click_object(Program& program, common_types::Object_id id);
+// Where an object of the main window stands, from the program's own layout.
+const Object_box& Box(common_types::Object_id id);
+// Sleeps: for the program's clock, which runs in real time, to move on.
+void Wait_ms(int ms);
 
 // The WAVE header fields of a recording.
 struct Wave_file {

@@ -25,9 +25,7 @@ const std::string HYMN = CORPUS + "abc2midi-breton-hymn.kar";       // 4 one-voi
 const std::string LYRICS = CORPUS + "abc2midi-new-york-girls.kar";  // one, with lyrics
 const std::string BIN = std::string(VOKAR_BINARY_DIR) + "/bin/";
 
-void Wait_ms(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+using app::Wait_ms;
 
 // Index of the first journal line of that kind and caption, or -1.
 int Find(const std::vector<app::Journal_line>& journal, const std::string& kind,

@@ -20,13 +20,9 @@ const std::string LYRICS = std::string(VOKAR_CORPUS_DIR) + "/abc2midi-new-york-g
 // Long enough for the clock's next 100 ms redraw of the score to be painted.
 constexpr int REDRAW_MS = 500;
 
-void Wait_ms(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+using app::Wait_ms;
 
-const app::Object_box& Box(Object_id id) {
-  return app::Program_layout()[id];
-}
+using app::Box;
 
 void Click(app::Program& program, Object_id id) {
   ASSERT_TRUE(app::Click_object(program, id));

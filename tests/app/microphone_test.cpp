@@ -22,13 +22,9 @@ using Clock = std::chrono::steady_clock;
 const std::string LYRICS = std::string(VOKAR_CORPUS_DIR) + "/abc2midi-new-york-girls.kar";
 constexpr uint32_t WHITE = app::Rgb(255, 255, 255);
 
-const app::Object_box& Box(Object_id id) {
-  return app::Program_layout()[id];
-}
+using app::Box;
 
-void Wait_ms(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+using app::Wait_ms;
 
 bool Logged(const app::Program& program, const std::string& text) {
   const auto lines = app::Log_texts(program.Log());

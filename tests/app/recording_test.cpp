@@ -28,9 +28,7 @@ void Expect_complete(const app::Wave_file& w, const std::string& how) {
   EXPECT_EQ(w.riff_size, w.data_size + 36) << how;
 }
 
-void Wait_ms(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+using app::Wait_ms;
 
 // Starts a recording named take (the chooser is answered with take.wav, whose
 // extension the command cuts before adding its own).

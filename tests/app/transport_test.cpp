@@ -19,13 +19,9 @@ const std::string LYRICS = std::string(VOKAR_CORPUS_DIR) + "/abc2midi-new-york-g
 constexpr uint32_t RED = app::Rgb(218, 34, 70);
 constexpr int CURSOR_FROM_RIGHT = 130;
 
-void Wait_ms(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+using app::Wait_ms;
 
-const app::Object_box& Box(Object_id id) {
-  return app::Program_layout()[id];
-}
+using app::Box;
 
 void Click(app::Program& program, Object_id id) {
   ASSERT_TRUE(app::Click_object(program, id));

@@ -26,8 +26,6 @@
 #include "testlib/child_process.h"
 #include "testlib/temp_dir.h"
 
-extern char** environ;
-
 namespace desktop {
 
 namespace {
@@ -39,27 +37,7 @@ constexpr int SERVER_START_MS = 30000;
 constexpr int WINDOW_MANAGER_START_MS = 30000;
 constexpr int COOKIE_BYTES = 16;  // MIT-MAGIC-COOKIE-1 is 128 bits
 
-// The full path of a program found through PATH, or empty.
-std::string Find_program(const std::string& name) {
-  if (name.find('/') != std::string::npos) {
-    return access(name.c_str(), X_OK) == 0 ? name : std::string();
-  }
-  const char* path = std::getenv("PATH");
-  std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= folders.size()) {
-    size_t end = folders.find(':', start);
-    if (end == std::string::npos) {
-      end = folders.size();
-    }
-    std::string candidate = folders.substr(start, end - start) + "/" + name;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-    start = end + 1;
-  }
-  return {};
-}
+using testlib::Find_program;
 
 // One entry of an Xauthority file (the layout libXau reads): family, address,
 // display number and protocol name as 16-bit big-endian counted strings, then
@@ -90,18 +68,6 @@ int Ignore_x_error(Display*, XErrorEvent*) {
 }
 
 }  // namespace
-
-std::map<std::string, std::string> Current_environment() {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    size_t eq = entry.find('=');
-    if (eq != std::string::npos) {
-      env[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-  }
-  return env;
-}
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
             const std::string& folder, const std::string& output, int keep_fd) {

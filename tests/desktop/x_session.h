@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "testlib/child_process.h"
 
 namespace desktop {
 
@@ -45,8 +46,7 @@ struct Top_window {
 // empty; keep_fd, when >= 0, stays open in the child. Throws when fork fails.
 pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
             const std::string& folder, const std::string& output, int keep_fd = -1);
-// The environment of this process as a map.
-std::map<std::string, std::string> Current_environment();
+using testlib::Current_environment;
 // SIGTERM, then SIGKILL when the process has not ended after grace_ms; reaps it.
 void Stop_process(pid_t pid, int grace_ms = 5000);
 

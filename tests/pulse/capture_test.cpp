@@ -33,9 +33,7 @@ constexpr double TONE_HZ = 440.0;
 // a buffer above it holds the tone.
 constexpr int TONE_PEAK = 8000;
 
-void Wait_ms(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+using app::Wait_ms;
 
 double Ms_since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

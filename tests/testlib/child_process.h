@@ -22,6 +22,14 @@ class Env_block {
   std::vector<char*> pointers_;
 };
 
+// The full path of a program found through PATH (a name with a slash is taken as
+// it is when it can be run), or empty. Resolved before fork: the child may only
+// make async-signal-safe calls.
+std::string Find_program(const std::string& name);
+
+// This process's environment as a map, to start children with changes to it.
+std::map<std::string, std::string> Current_environment();
+
 // Whether the child still runs, without waiting. Once it has ended (and is
 // reaped), *status gets its exit code, or 128 + the signal that ended it.
 bool Still_running(pid_t pid, int* status);

@@ -23,8 +23,6 @@
 #include "testlib/child_process.h"
 #include "testlib/temp_dir.h"
 
-extern char** environ;
-
 namespace testlib {
 
 namespace {
@@ -61,33 +59,6 @@ std::string Virtual_source_args(const std::string& name, const std::string& feed
 
 std::string Null_sink_args(const std::string& name) {
   return "sink_name=" + name + " sink_properties=device.description=" + name;
-}
-
-// The full path of a program found through PATH, or empty. Resolved before fork:
-// the child may only make async-signal-safe calls.
-std::string Find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path ? path : "/usr/local/bin:/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = folder + "/" + name;
-    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return {};
-}
-
-std::map<std::string, std::string> Current_environment() {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const size_t eq = entry.find('=');
-    if (eq != std::string::npos) {
-      env[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-  }
-  return env;
 }
 
 // How a child is started: its standard output and error (-1: inherited), whether it
