@@ -63,4 +63,13 @@ inline constexpr const char* CHOOSE_ANOTHER_MIDI_DEVICE =
 inline constexpr const char* MIDI_PORT_SILENT =
     "Nothing is connected to this MIDI port: no sound will be heard.";
 
+// How each note was sung: the mark of a note sung in another octave (followed
+// by the signed octaves) and the summary line of a pass (printf formats).
+inline constexpr const char* OCTAVE_ERROR_MARK = " oct";
+inline constexpr const char* PASS_SUMMARY =
+    "Within %d cents: %d %% of the sung time, median deviation %s cents, notes sung: %d / %d";
+inline constexpr const char* PASS_SUMMARY_SILENT =
+    "Nothing sung on the melody, notes sung: %d / %d";
+inline constexpr const char* PASS_OCTAVE_ERRORS = ", octave errors: %d";
+
 }  // namespace intl_en
