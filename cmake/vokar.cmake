@@ -38,23 +38,28 @@ function(vokar_add_test name)
                        PROPERTIES LABELS "${labels}")
 endfunction()
 
-# vokar_add_fuzz(NAME SOURCE file.cpp LIBS lib ... CORPUS dir)
-# With VOKAR_FUZZ and Clang: a libFuzzer binary. Always: a replay binary that runs
-# every file of the corpus through the same entry point, registered as a test.
+# vokar_add_fuzz(NAME SOURCE file.cpp LIBS lib ... CORPUS dir ...)
+# With VOKAR_FUZZ: a libFuzzer binary NAME_fuzzer (the libraries it reaches are
+# instrumented by the top-level fuzz options). With the tests: a replay binary
+# that runs every file of the corpus, and of the target's crashes/ folder (inputs
+# that once failed, kept for good), through the same entry point, as a test.
 function(vokar_add_fuzz name)
-  cmake_parse_arguments(F "" "SOURCE;CORPUS" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "SOURCE" "LIBS;CORPUS" ${ARGN})
   if(VOKAR_SANITIZE STREQUAL "thread")
     return()
   endif()
-  if(VOKAR_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(VOKAR_FUZZ)
     add_executable(${name}_fuzzer ${F_SOURCE})
-    target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
     target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name}_fuzzer PRIVATE ${F_LIBS})
+    set_property(GLOBAL APPEND PROPERTY VOKAR_FUZZERS ${name}_fuzzer)
   endif()
-  add_executable(${name}_replay ${F_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
-  target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
-  add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${F_CORPUS}
-           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS "fuzz")
+  if(VOKAR_TESTS)
+    add_executable(${name}_replay ${F_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
+    add_test(NAME fuzz_replay.${name}
+             COMMAND ${name}_replay ${F_CORPUS} ${CMAKE_CURRENT_SOURCE_DIR}/crashes
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS "fuzz")
+  endif()
 endfunction()
