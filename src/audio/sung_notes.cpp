@@ -44,6 +44,13 @@ int32_t Summary::In_tune_percent() const {
   return static_cast<int32_t>(std::lround(100.0 * in_tune_ms / voiced_ms));
 }
 
+Leaning Leaning_of(const Note_result& result) {
+  if (!result.sung || std::abs(result.deviation) <= NEUTRAL_CENTS) {
+    return Leaning::IN_TUNE;
+  }
+  return result.deviation > 0 ? Leaning::SHARP : Leaning::FLAT;
+}
+
 Deviation Deviation_of(int32_t pitch, int32_t note) {
   const int32_t raw = pitch - note * 100;
   // Floor modulo, so that -1170 gives +30 one octave down, not -1170.

@@ -32,6 +32,7 @@ inline constexpr int32_t JUDGED_NOTE_MS = 300;  // shorter notes are not judged
 inline constexpr int32_t IN_TUNE_CENTS = 50;    // the summary's share of sung time within
 inline constexpr int32_t POINT_SPAN_MS = 30;  // a point covers at most this (points ~7.5 ms apart)
 inline constexpr int32_t OCTAVE_CENTS = 1200;
+inline constexpr int32_t NEUTRAL_CENTS = 25;  // a sung note within this leans neither way
 
 struct Melody_note {
   int32_t start = 0;   // song ms
@@ -64,6 +65,12 @@ struct Summary {
   // Share of the sung time within IN_TUNE_CENTS, whole percent (0 with no sung time).
   int32_t In_tune_percent() const;
 };
+
+// Which way a sung note leans: within NEUTRAL_CENTS (both included) it is in
+// tune; beyond, sharp or flat. Notes that were not sung are IN_TUNE too; callers
+// tell them apart by Note_result::sung.
+enum class Leaning { IN_TUNE, SHARP, FLAT };
+Leaning Leaning_of(const Note_result& result);
 
 // The deviation of a pitch from a note on the pitch class: cents in -600..+599
 // and the whole octaves between them (pitch = note x 100 + octaves x 1200 + cents).

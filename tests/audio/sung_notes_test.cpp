@@ -235,6 +235,22 @@ TEST(SungNotes, Labels) {
   }
 }
 
+TEST(SungNotes, Leaning) {
+  struct Row {
+    Note_result result;
+    sung_notes::Leaning leaning;
+  };
+  using sung_notes::Leaning;
+  const Row rows[] = {
+      {{true, true, 25, 0, 600}, Leaning::IN_TUNE}, {{true, true, -25, 0, 600}, Leaning::IN_TUNE},
+      {{true, true, 26, 0, 600}, Leaning::SHARP},   {{true, true, -26, 0, 600}, Leaning::FLAT},
+      {{true, true, 0, -1, 600}, Leaning::IN_TUNE}, {{true, false, 90, 0, 100}, Leaning::IN_TUNE},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(sung_notes::Leaning_of(r.result), r.leaning) << r.result.deviation;
+  }
+}
+
 // The live score feeds points as they come: a note's result is final as soon as
 // a point at its end arrives, and nothing is allocated on the way.
 TEST(SungNotes, IncrementalWithoutAllocation) {

@@ -1,7 +1,9 @@
 // vokar-analyze: runs the program's own analysis over an audio file and writes
-// the sung-pitch track.
+// the sung-pitch track, or, against a song, how each melody note was sung.
 //
 //   vokar-analyze [--rate 44100|22050|11025] [--format csv|json] FILE
+//   vokar-analyze --song SONG [--transpose N] [--offset MS] [--start-measure M]
+//                 [--plot FILE.png] [--rate HZ] RECORDING
 //   vokar-analyze --help | --version
 //
 // The file (any format libsndfile reads) is mixed to mono, resampled to the rate
@@ -14,6 +16,8 @@
 //
 // The file is read, resampled and analysed a block at a time and the output is
 // written as it comes, so memory stays the same whatever the file's length.
+// With --song the sung points are kept (8 bytes each, about 4 MB an hour) and
+// the notes are judged at the end (song_report).
 #include <time.h>
 #include <unistd.h>
 
@@ -34,6 +38,7 @@
 #include "audio/process_pkg.h"
 #include "core/common_types.h"
 #include "platform/wave_in/wave_in.h"
+#include "song_report.h"
 #include "support/command_line.h"
 
 namespace {
@@ -42,21 +47,95 @@ constexpr command_line::Option RATE = {"rate", 'r', command_line::Value::REQUIRE
                                        "analysis rate: 44100 (default), 22050 or 11025"};
 constexpr command_line::Option FORMAT = {"format", 'f', command_line::Value::REQUIRED, "FORM",
                                          "csv (default): time_ms,pitch_cents,level rows; json"};
-constexpr command_line::Option OPTIONS[] = {RATE, FORMAT, command_line::HELP,
+constexpr command_line::Option SONG = {"song", 's', command_line::Value::REQUIRED, "SONG",
+                                       "check the recording against this song's melody"};
+constexpr command_line::Option TRANSPOSE = {"transpose", 't', command_line::Value::REQUIRED, "N",
+                                            "with --song: the song transposed by N (-11..11)"};
+constexpr command_line::Option OFFSET = {"offset", 'o', command_line::Value::REQUIRED, "MS",
+                                         "with --song: the recording starts MS ms later"};
+constexpr command_line::Option START_MEASURE = {
+    "start-measure", 'm', command_line::Value::REQUIRED, "M",
+    "with --song: the recording starts at measure M (1)"};
+constexpr command_line::Option PLOT = {"plot", 'p', command_line::Value::REQUIRED, "FILE.png",
+                                       "with --song: draw the melody and the sung curve"};
+constexpr command_line::Option OPTIONS[] = {RATE,
+                                            FORMAT,
+                                            SONG,
+                                            TRANSPOSE,
+                                            OFFSET,
+                                            START_MEASURE,
+                                            PLOT,
+                                            command_line::HELP,
                                             command_line::VERSION};
 constexpr const char* DESCRIPTION =
     "Run Vokar's pitch analysis over an audio file (any format libsndfile reads)\n"
-    "and write the sung-pitch track on stdout; a summary goes to stderr.";
+    "and write the sung-pitch track on stdout; a summary goes to stderr.\n"
+    "With --song, the recording (its first sample at the start of the measure,\n"
+    "moved by the offset, which may be negative) is checked against the song's\n"
+    "melody: one CSV row start_ms,length_ms,note,deviation_cents,sung per note\n"
+    "longer than 300 ms, then a summary line starting with '#'.";
+
+// Offsets within a day keep every song time within 32 bits.
+constexpr int32_t MAX_OFFSET_MS = 86'400'000;
 
 struct Options {
   int32_t rate = 44100;
   bool json = false;
   std::string file;
+  bool song_mode = false;
+  song_report::Request song;
+  std::string plot;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "vokar-analyze: %s\n", message.c_str());
   std::exit(2);
+}
+
+// A whole decimal number in [low, high], else a usage failure naming the option.
+int32_t Integer_value(const std::string& text, std::string_view option, int32_t low, int32_t high) {
+  int32_t value = 0;
+  const char* begin = text.data() + (text.size() > 1 && text[0] == '+' ? 1 : 0);
+  auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    Fail("bad value '" + text + "' for --" + std::string(option) + " (a whole number from " +
+         std::to_string(low) + " to " + std::to_string(high) + ")");
+  }
+  return value;
+}
+
+// The song's options; those that only make sense with --song are refused
+// without it, and the sung-pitch track's format with it.
+void Parse_song_options(const command_line::Parsed& parsed, Options& options) {
+  options.song_mode = parsed.Has(SONG.name);
+  if (!options.song_mode) {
+    for (const command_line::Option& o : {TRANSPOSE, OFFSET, START_MEASURE, PLOT}) {
+      if (parsed.Has(o.name)) {
+        Fail("--" + std::string(o.name) + " needs --song");
+      }
+    }
+    return;
+  }
+  if (parsed.Has(FORMAT.name)) {
+    Fail("--format does not apply with --song (its output is CSV)");
+  }
+  options.song.song = *parsed.Value_of(SONG.name);
+  if (std::optional<std::string> v = parsed.Value_of(TRANSPOSE.name)) {
+    options.song.transpose =
+        Integer_value(*v, TRANSPOSE.name, -song_report::MAX_TRANSPOSE, song_report::MAX_TRANSPOSE);
+  }
+  if (std::optional<std::string> v = parsed.Value_of(OFFSET.name)) {
+    options.song.offset_ms = Integer_value(*v, OFFSET.name, -MAX_OFFSET_MS, MAX_OFFSET_MS);
+  }
+  if (std::optional<std::string> v = parsed.Value_of(START_MEASURE.name)) {
+    options.song.start_measure = Integer_value(*v, START_MEASURE.name, 1, midi_pkg::MAX_MEASURES);
+  }
+  if (std::optional<std::string> v = parsed.Value_of(PLOT.name)) {
+    if (v->empty()) {
+      Fail("--plot needs a file name");
+    }
+    options.plot = *v;
+  }
 }
 
 // The values are checked before the file is counted: "--rate FILE" is a bad
@@ -81,8 +160,12 @@ Options Parse(int argc, char** argv) {
     }
     options.json = *v == "json";
   }
+  if (!answers_only) {
+    Parse_song_options(parsed, options);
+  }
   command_line::Check_operands(parsed, 1, 1, "file");
-  const std::string usage = command_line::Usage("vokar-analyze", "FILE", DESCRIPTION, OPTIONS);
+  const std::string usage =
+      command_line::Usage("vokar-analyze", "FILE | --song SONG RECORDING", DESCRIPTION, OPTIONS);
   if (std::optional<int> status = command_line::Standard_answer(parsed, "vokar-analyze", usage)) {
     std::exit(*status);
   }
@@ -118,6 +201,7 @@ class Writer {
 struct Point_sink {
   Writer* out;
   bool json;
+  song_report::Report* report;  // with --song, the points go there instead
   size_t count = 0;
   size_t voiced = 0;
 };
@@ -125,7 +209,9 @@ struct Point_sink {
 void Write_point(void* context, const data_pkg::Sung_point& point) {
   auto& sink = *static_cast<Point_sink*>(context);
   Writer& out = *sink.out;
-  if (sink.json) {
+  if (sink.report != nullptr) {
+    sink.report->Add(point);
+  } else if (sink.json) {
     out.Text(sink.count == 0 ? "\n[" : ",\n[");
     out.Integer(point.time);
     out.Text(", ");
@@ -173,6 +259,11 @@ std::string Json_string(const std::string& text) {
 int main(int argc, char** argv) {
   const Options options = Parse(argc, argv);
 
+  song_report::Report report;
+  if (std::string error; options.song_mode && !report.Load(options.song, &error)) {
+    Fail("cannot use the song '" + options.song.song + "': " + error);
+  }
+
   wave_in::Audio_file_reader reader;
   std::string error;
   if (!reader.Open(options.file, static_cast<uint32_t>(options.rate), &error)) {
@@ -207,9 +298,11 @@ int main(int argc, char** argv) {
   data_pkg::Init();
   erb_filters::Build_filters();
   process_pkg::Init_analysis();
-  Point_sink sink{&out, options.json};
+  Point_sink sink{&out, options.json, options.song_mode ? &report : nullptr};
   process_pkg::Set_point_observer(Write_point, &sink);
-  if (options.json) {
+  if (options.song_mode) {
+    // The notes are written once the whole recording is analysed.
+  } else if (options.json) {
     out.Text("{\"file\": ");
     out.Text(Json_string(options.file));
     out.Text(", \"rate\": ");
@@ -269,7 +362,13 @@ int main(int argc, char** argv) {
     std::fclose(rows_file);
     out.Text("]}\n");
   }
+  if (options.song_mode) {
+    report.Write(stdout, samples * 1000 / options.rate);
+  }
   std::fflush(stdout);
+  if (std::string error; !options.plot.empty() && !report.Plot(options.plot, &error)) {
+    Fail("cannot draw the plot: " + error);
+  }
 
   const double duration = static_cast<double>(samples) / options.rate;
   std::fprintf(stderr,

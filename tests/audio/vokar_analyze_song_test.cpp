@@ -1,0 +1,334 @@
+// vokar-analyze --song as a user runs it: a recording of a corpus song's own
+// melody, detuned by a known number of cents, is checked against the song; the
+// alignment options move the recording on the song's time line; the plot is a
+// PNG with the sung curve over the notes; bad invocations exit with status 2.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "melody.h"
+#include "midi/midi_pkg.h"
+#include "testlib/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string SONG = std::string(VOKAR_CORPUS_DIR) + "/abc2midi-new-york-girls.kar";
+constexpr int32_t RATE = 22050;
+constexpr int32_t SECONDS = 14;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Result Run_tool(const std::string& arguments, const fs::path& folder) {
+  const fs::path out = folder / "out.txt", err = folder / "err.txt";
+  const std::string command = std::string(VOKAR_BINARY_DIR) + "/bin/vokar-analyze " + arguments +
+                              " >" + out.string() + " 2>" + err.string();
+  Result r;
+  const int status = std::system(command.c_str());
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream o(out), e(err);
+  std::stringstream os, es;
+  os << o.rdbuf();
+  es << e.rdbuf();
+  r.out = os.str();
+  r.err = es.str();
+  return r;
+}
+
+midi_pkg::Prepared_song Load(const std::string& path) {
+  midi_pkg::Prepared_song song;
+  auto first = [&song](const midifile_pkg::Song&) { return song.candidates.front(); };
+  EXPECT_EQ(midi_pkg::Prepare_song(path, first, song), midi_pkg::Prepare_result::READY);
+  return song;
+}
+
+// The melody from song time `from` for SECONDS, as a singer would hold it:
+// harmonic tones with short attacks, every note shifted by cents and transposed
+// by semitones, after lead_ms of silence.
+std::vector<int16_t> Render(const midi_pkg::Prepared_song& song, int32_t from, double cents,
+                            int32_t semitones, int32_t lead_ms) {
+  std::vector<int16_t> samples(static_cast<size_t>(SECONDS) * RATE, 0);
+  const double harmonics[] = {1.0, 0.5, 0.3};
+  for (const midi_pkg::Melody_note& n : song.melody_notes) {
+    const int64_t first = int64_t{n.start - from + lead_ms} * RATE / 1000;
+    const int64_t last = int64_t{n.end - from + lead_ms} * RATE / 1000;
+    const double f = 440.0 * std::pow(2.0, ((n.note + semitones - 69) * 100.0 + cents) / 1200.0);
+    for (int64_t i = std::max<int64_t>(first, 0);
+         i < std::min<int64_t>(last, static_cast<int64_t>(samples.size())); ++i) {
+      const double t = static_cast<double>(i - first) / RATE;
+      const double envelope =
+          std::min({1.0, t / 0.01, static_cast<double>(last - i) / RATE / 0.01});
+      double v = 0;
+      for (size_t h = 0; h < std::size(harmonics); ++h) {
+        v += harmonics[h] * std::sin(2 * melody::PI * f * static_cast<double>(h + 1) * t);
+      }
+      samples[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(6000.0 * envelope * v));
+    }
+  }
+  return samples;
+}
+
+struct Row {
+  int32_t start = 0, length = 0, note = 0;
+  std::string deviation;
+  int sung = -1;
+};
+
+struct Report {
+  std::string header;
+  std::vector<Row> rows;
+  std::string summary;
+};
+
+Report Parse(const std::string& out) {
+  Report report;
+  std::istringstream lines(out);
+  std::getline(lines, report.header);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("#", 0) == 0) {
+      report.summary = line;
+      continue;
+    }
+    Row r;
+    char deviation[32] = "";
+    if (std::sscanf(line.c_str(), "%d,%d,%d,%31[^,],%d", &r.start, &r.length, &r.note, deviation,
+                    &r.sung) != 5) {
+      r.deviation.clear();
+      EXPECT_EQ(std::sscanf(line.c_str(), "%d,%d,%d,,%d", &r.start, &r.length, &r.note, &r.sung), 4)
+          << line;
+    } else {
+      r.deviation = deviation;
+    }
+    report.rows.push_back(r);
+  }
+  return report;
+}
+
+// The rows the song should give for a recording from song time from: every
+// melody note longer than 300 ms starting inside it.
+std::vector<Row> Expected_rows(const midi_pkg::Prepared_song& song, int32_t from,
+                               int32_t semitones) {
+  std::vector<Row> rows;
+  for (const midi_pkg::Melody_note& n : song.melody_notes) {
+    if (n.end - n.start > 300 && n.start >= from && n.start < from + SECONDS * 1000) {
+      rows.push_back({n.start, n.end - n.start, n.note + semitones, "", -1});
+    }
+  }
+  return rows;
+}
+
+// Share of the rows sung with a deviation within 2 cents of cents (with the
+// octave mark when there is one).
+double Share_at(const Report& report, int32_t cents, const std::string& mark = "") {
+  int right = 0;
+  for (const Row& r : report.rows) {
+    int32_t value = 0;
+    char rest[16] = "";
+    const int fields = std::sscanf(r.deviation.c_str(), "%d%15[^\n]", &value, rest);
+    right += r.sung == 1 && fields >= 1 && std::abs(value - cents) <= 2 && mark == rest ? 1 : 0;
+  }
+  return report.rows.empty() ? 0.0 : static_cast<double>(right) / report.rows.size();
+}
+
+class VokarAnalyzeSong : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(SONG)) {
+      GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+    }
+    song_ = Load(SONG);
+    ASSERT_GE(song_.measures.size(), 12u);
+  }
+  std::string Write(const std::vector<int16_t>& samples, const std::string& name = "rec.wav") {
+    const fs::path file = folder_ / name;
+    EXPECT_TRUE(melody::Write_wav(file.string(), samples, RATE));
+    return file.string();
+  }
+  int32_t Measure_start(int32_t number) const {
+    return song_.measures[static_cast<size_t>(number - 1)].start;
+  }
+
+  testlib::Temp_dir dir_{false};
+  const fs::path folder_ = dir_.Path();
+  midi_pkg::Prepared_song song_;
+};
+
+// (cents, semitones) -> every judged note reads the detuning, on the pitch class.
+TEST_F(VokarAnalyzeSong, DetunedMelodyGivesItsDeviationOnEveryNote) {
+  struct Case {
+    double cents;
+    int32_t semitones;
+    int32_t expected;
+    const char* mark;
+  };
+  const Case cases[] = {
+      {30, 0, 30, ""},
+      {-40, 0, -40, ""},
+      // Transposed down: the song reaches C6 (1047 Hz), and above that the
+      // analysis's own precision is a few cents.
+      {30, -5, 30, ""},
+      {-1170, 0, 30, " oct-1"},  // an octave low and 30 cents sharp
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cents " + std::to_string(c.cents) + ", transposed " +
+                 std::to_string(c.semitones));
+    const std::string rec = Write(Render(song_, Measure_start(3), c.cents, c.semitones, 0));
+    const Result r = Run_tool("--song " + SONG + " --start-measure 3 --transpose " +
+                                  std::to_string(c.semitones) + " " + rec,
+                              folder_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Report report = Parse(r.out);
+    EXPECT_EQ(report.header, "start_ms,length_ms,note,deviation_cents,sung");
+    const std::vector<Row> expected = Expected_rows(song_, Measure_start(3), c.semitones);
+    ASSERT_EQ(report.rows.size(), expected.size()) << r.out;
+    ASSERT_GE(expected.size(), 8u);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(report.rows[i].start, expected[i].start);
+      EXPECT_EQ(report.rows[i].length, expected[i].length);
+      EXPECT_EQ(report.rows[i].note, expected[i].note);
+    }
+    EXPECT_EQ(Share_at(report, c.expected, c.mark), 1.0) << r.out;
+    const std::string n = std::to_string(expected.size());
+    EXPECT_NE(report.summary.find("notes sung: " + n + " / " + n), std::string::npos)
+        << report.summary;
+    if (std::abs(c.expected) < 50) {
+      int32_t percent = 0;
+      ASSERT_EQ(std::sscanf(report.summary.c_str(), "# Within 50 cents: %d %%", &percent), 1)
+          << report.summary;
+      EXPECT_GE(percent, 90) << report.summary;
+    }
+    const bool in_octave = std::string(c.mark).empty();
+    EXPECT_EQ(report.summary.find("octave errors") == std::string::npos, in_octave)
+        << report.summary;
+  }
+}
+
+// The recording's first sample sits at the start of the measure given (the
+// first by default), moved by the offset; a wrong placement reads wrong notes.
+TEST_F(VokarAnalyzeSong, StartMeasureAndOffsetPlaceTheRecording) {
+  struct Case {
+    int32_t lead_ms;  // silence before measure 3 in the recording
+    std::string options;
+    bool aligned;
+  };
+  const std::string measure_3_from_1 = std::to_string(Measure_start(3) - Measure_start(1));
+  const Case cases[] = {
+      {0, "--start-measure 3", true},
+      {0, "", false},
+      {0, "--offset " + measure_3_from_1, true},
+      {0, "--start-measure 1 --offset=+" + measure_3_from_1, true},
+      {500, "--start-measure 3 --offset -500", true},
+      {500, "--start-measure 3", false},
+      {0, "--start-measure 4", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("lead " + std::to_string(c.lead_ms) + " ms, options '" + c.options + "'");
+    const std::string rec = Write(Render(song_, Measure_start(3), 30, 0, c.lead_ms));
+    const Result r = Run_tool("--song " + SONG + " " + c.options + " " + rec, folder_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double share = Share_at(Parse(r.out), 30);
+    if (c.aligned) {
+      EXPECT_EQ(share, 1.0) << r.out;
+    } else {
+      EXPECT_LT(share, 0.6) << r.out;
+    }
+  }
+}
+
+// The plot decodes as a PNG, and the red curve runs along the notes' bars: in
+// most columns where a (sharp) note bar is drawn, the curve is within a few
+// pixels of it, above it by the 30 cents.
+TEST_F(VokarAnalyzeSong, PlotIsAPngWithTheCurveOverTheNotes) {
+  const std::string rec = Write(Render(song_, Measure_start(3), 30, 0, 0));
+  const fs::path plot = folder_ / "plot.png";
+  const Result r = Run_tool(
+      "--song " + SONG + " --start-measure 3 --plot " + plot.string() + " " + rec, folder_);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, plot.string().c_str())) << image.message;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
+  const auto width = static_cast<int32_t>(image.width);
+  const auto height = static_cast<int32_t>(image.height);
+  EXPECT_GE(width, SECONDS * 30);
+  EXPECT_GE(height, 100);
+  auto is = [&](int32_t x, int32_t y, uint8_t red, uint8_t green, uint8_t blue) {
+    const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
+    return p[0] == red && p[1] == green && p[2] == blue;
+  };
+  int columns = 0, with_curve = 0;
+  for (int32_t x = 0; x < width; ++x) {
+    int32_t bar = -1;
+    for (int32_t y = 0; y < height && bar < 0; ++y) {
+      bar = is(x, y, 235, 140, 20) ? y : -1;  // a sharp note's bar
+    }
+    if (bar < 0) {
+      continue;
+    }
+    ++columns;
+    for (int32_t y = std::max(bar - 8, 0); y < std::min(bar + 8, height); ++y) {
+      if (is(x, y, 218, 34, 70)) {
+        ++with_curve;
+        break;
+      }
+    }
+  }
+  EXPECT_GE(columns, 100);
+  EXPECT_GE(with_curve, columns * 8 / 10) << with_curve << " of " << columns;
+}
+
+// Each bad invocation exits with status 2 and says why on stderr, with nothing
+// on stdout.
+TEST_F(VokarAnalyzeSong, BadInvocationsAreRefused) {
+  const std::string rec = Write(Render(song_, Measure_start(1), 0, 0, 0));
+  const std::string text = Write({}, "empty.wav");
+  struct Case {
+    std::string arguments;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--song " + SONG + " --transpose 12 " + rec, "--transpose"},
+      {"--song " + SONG + " --transpose x " + rec, "--transpose"},
+      {"--song " + SONG + " --offset 1.5 " + rec, "--offset"},
+      {"--song " + SONG + " --start-measure 0 " + rec, "--start-measure"},
+      {"--song " + SONG + " --start-measure 999 " + rec, "no measure 999"},
+      {"--song " + SONG + " --format json " + rec, "--format"},
+      {"--song " + (folder_ / "missing.mid").string() + " " + rec, "File not found"},
+      {"--song " + rec + " " + rec, "not a valid MIDI file"},
+      {"--song " + SONG + " " + (folder_ / "missing.wav").string(), "cannot read"},
+      {"--song " + SONG + " " + text, "cannot read"},
+      {"--song " + SONG, "no file given"},
+      {"--plot x.png " + rec, "needs --song"},
+      {"--offset 100 " + rec, "needs --song"},
+      {"--song " + SONG + " --plot " + (folder_ / "no" / "such" / "plot.png").string() + " " + rec,
+       "plot"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run_tool(c.arguments, folder_);
+    EXPECT_EQ(r.status, 2) << c.arguments;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.arguments << "\n" << r.err;
+    if (c.says != "plot") {
+      EXPECT_EQ(r.out, "") << c.arguments;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "song_report.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "song_plot.h"
+
+namespace song_report {
+
+bool Report::Load(const Request& request, std::string* error) {
+  std::string reason;
+  // The first candidate stands in for the user's choice, as in vokar-song.
+  auto first_candidate = [this](const midifile_pkg::Song&) { return song_.candidates.front(); };
+  const midi_pkg::Prepare_result result =
+      midi_pkg::Prepare_song(request.song, first_candidate, song_, &reason);
+  if (result != midi_pkg::Prepare_result::READY) {
+    *error = midi_pkg::Refusal_text(result, request.song);
+    if (!reason.empty()) {
+      *error += " (" + reason + ")";
+    }
+    return false;
+  }
+  const auto measures = static_cast<int32_t>(song_.measures.size());
+  if (request.start_measure > measures) {
+    *error = "the song has " + std::to_string(measures) + " measures: there is no measure " +
+             std::to_string(request.start_measure);
+    return false;
+  }
+  start_ = song_.measures[static_cast<size_t>(request.start_measure - 1)].start + request.offset_ms;
+  notes_.reserve(song_.melody_notes.size());
+  for (const midi_pkg::Melody_note& n : song_.melody_notes) {
+    // The last note may still be open when no end of track closed it.
+    const int32_t end = n.end == midi_pkg::OPEN_END ? std::max(song_.song_length, n.start) : n.end;
+    notes_.push_back({n.start, end - n.start, n.note + request.transpose});
+  }
+  results_.resize(notes_.size());
+  return true;
+}
+
+void Report::Add(const data_pkg::Sung_point& point) {
+  points_.push_back({start_ + point.time, point.pitch});
+}
+
+void Report::Write(std::FILE* out, int64_t recording_ms) {
+  end_ = static_cast<int32_t>(std::min<int64_t>(start_ + recording_ms, INT32_MAX));
+  sung_notes::Scorer scorer;
+  scorer.Start(notes_, results_, start_, end_);
+  for (const sung_notes::Point& p : points_) {
+    scorer.Add_point(p);
+  }
+  scorer.Finish();
+  std::fputs("start_ms,length_ms,note,deviation_cents,sung\n", out);
+  for (size_t i = 0; i < notes_.size(); ++i) {
+    const sung_notes::Note_result& r = results_[i];
+    if (!r.judged) {
+      continue;
+    }
+    char deviation[16] = "";
+    if (r.sung) {
+      sung_notes::Label(r, deviation);
+    }
+    std::fprintf(out, "%d,%d,%d,%s,%d\n", notes_[i].start, notes_[i].length, notes_[i].note,
+                 deviation, r.sung ? 1 : 0);
+  }
+  std::fprintf(out, "# %s\n", sung_notes::Summary_text(scorer.Get_summary()).c_str());
+}
+
+bool Report::Plot(const std::string& path, std::string* error) const {
+  song_plot::Input input;
+  input.notes = notes_;
+  input.results = results_;
+  input.points = points_;
+  input.measures = song_.measures;
+  input.from = start_;
+  input.to = end_;
+  return song_plot::Write(path, input, error);
+}
+
+}  // namespace song_report
