@@ -250,6 +250,7 @@ void Analysis_buffer::Reset(int32_t rate, int32_t buffer_size_bytes) {
   r = 0;
   e = -1;
   samples_consumed = 0;
+  pace.Anchor(0);
   // 0.015 s held in single precision, the product formed in double precision.
   window_length = Nearest(static_cast<double>(rate) * static_cast<double>(0.015f));
   hop = window_length / 2;
@@ -277,7 +278,11 @@ float Find_pitch(int32_t band, Analysis_buffer& a) {
     const int64_t centre = a.samples_consumed + length / 2;
     const double microseconds =
         std::round(static_cast<double>(centre) * static_cast<double>(a.ms_per_sample) * 1000.0);
-    const int32_t time = Nearest(microseconds / 1000.0);
+    const auto sample_us = static_cast<int64_t>(microseconds);
+    const int64_t time_us = a.pace.Time_us(sample_us);
+    a.pace.last_us = sample_us;
+    a.pace.last_time_us = time_us;
+    const int32_t time = Nearest(static_cast<double>(time_us) / 1000.0);
     if (a.analysis_time != nullptr) {
       a.analysis_time->store(time, std::memory_order_relaxed);
     }

@@ -84,14 +84,37 @@ struct Analysis_buffer {
   int32_t hop = 330;            // window_length div 2
   float ms_per_sample = 1000.0f / 44100.0f;
   std::atomic<int32_t>* analysis_time = nullptr;  // set to each window's time
-  std::vector<double> distances;                  // scratch, one per lag
+  // The song's pace: from the anchor on, a window's time runs at percent / 100
+  // of the sample clock (base_us of the sample clock stands for base_time_us
+  // of the time line), so a song played slower or faster and the sung points
+  // share one time line. At 100 with equal anchors the time line is the
+  // sample clock itself. Times in microseconds.
+  struct Pace {
+    int32_t percent = 100;
+    int64_t base_us = 0;
+    int64_t base_time_us = 0;
+    int64_t last_us = 0;  // the latest window, on both clocks
+    int64_t last_time_us = 0;
+    int64_t Time_us(int64_t us) const { return base_time_us + (us - base_us) * percent / 100; }
+    // A new pace from the latest window on: the time line goes on from there.
+    void Change(int32_t new_percent) {
+      base_us = last_us;
+      base_time_us = last_time_us;
+      percent = new_percent;
+    }
+    // Both clocks stand at us from here (the sample count was set to match).
+    void Anchor(int64_t us) { base_us = base_time_us = last_us = last_time_us = us; }
+  };
+  Pace pace;
+  std::vector<double> distances;  // scratch, one per lag
   // Called with every stored point, after it went through the median.
   using Observer = void (*)(void* context, const data_pkg::Sung_point& stored);
   Observer observer = nullptr;
   void* observer_context = nullptr;
 
   // 2 x buffer_size_bytes zeros, positions 0, constants for fs, distances sized
-  // for the widest lag range of the rate.
+  // for the widest lag range of the rate; the pace keeps its percent, anchored
+  // at 0.
   void Reset(int32_t fs, int32_t buffer_size_bytes);
 };
 

@@ -42,6 +42,7 @@ struct Free_clock {
   bool running = false;
   bool frozen = false;
   int32_t base = 0;
+  int32_t percent = 100;  // the song's pace, as the analysis keeps it
   std::chrono::steady_clock::time_point since;
 
   // Caller holds mutex.
@@ -51,7 +52,7 @@ struct Free_clock {
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - since);
-    return base + static_cast<int32_t>(elapsed.count());
+    return base + static_cast<int32_t>(elapsed.count() * percent / 100);
   }
 };
 Free_clock free_clock;
@@ -133,7 +134,23 @@ void Capture_resumed() {
   // from here puts the next window just after now.
   analysis.samples_consumed =
       static_cast<int64_t>(std::ceil(static_cast<double>(now) * analysis.fs / 1000.0));
+  analysis.pace.Anchor(int64_t{now} * 1000);
   first_after_resume = true;
+}
+
+void Set_tempo(int32_t percent) {
+  percent = std::clamp(percent, TEMPO_MIN, TEMPO_MAX);
+  analysis.pace.Change(percent);
+  std::lock_guard lock(free_clock.mutex);
+  if (free_clock.running && !free_clock.frozen) {
+    free_clock.base = free_clock.Now();
+    free_clock.since = std::chrono::steady_clock::now();
+  }
+  free_clock.percent = percent;
+}
+
+int32_t Tempo() {
+  return analysis.pace.percent;
 }
 
 bool Capture_is_stopped() {

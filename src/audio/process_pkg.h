@@ -50,6 +50,18 @@ bool Is_frozen();
 // while frozen), so that a song plays without a microphone.
 int32_t Analysis_time();
 
+// The song's pace in percent of its own tempo, TEMPO_MIN..TEMPO_MAX (clamped),
+// kept for the whole run. From the latest analysed window on (or from now
+// while capture is stopped), Analysis_time advances at percent / 100 of real
+// time: song time, the histories and the score all follow this one time line,
+// so a passage has the same picture at every pace. At 100 % the time line is
+// the sample clock. UI thread.
+inline constexpr int32_t TEMPO_MIN = 50;
+inline constexpr int32_t TEMPO_MAX = 150;
+inline constexpr int32_t TEMPO_STEP = 5;
+void Set_tempo(int32_t percent);
+int32_t Tempo();
+
 // The time base without capture: from now until Capture_resumed or the next
 // Init_analysis, Analysis_time advances by the elapsed real time from the
 // value it has now. A second call changes nothing.

@@ -180,6 +180,31 @@ void Stop();
 void Seek(int32_t t);  // song ms; nothing unless a song loaded (Play refuses too)
 void Tick();           // timer thread, every 10 ms
 
+// A passage played over and over: from the start of bar first to the end of
+// bar last (indices in Measures()), song ms [start, end). At the end of each
+// pass every note the song sounds is released, the programs, controllers and
+// bends the passage starts with are sent again, and the song goes on from
+// start at once; each pass records its bars and notes in the histories. No end
+// of song while a passage is set. Stop keeps it (Play starts at its start); a
+// new song clears it.
+struct Loop {
+  int32_t first = NONE;
+  int32_t last = NONE;
+  int32_t start = 0;
+  int32_t end = 0;
+  bool Active() const { return first != NONE; }
+};
+// UI thread. Sets the passage of bars first..last (either order; false and
+// nothing when no song is playable or a bar does not exist) and plays from its
+// start, as Seek does.
+bool Set_loop(int32_t first, int32_t last);
+void Clear_loop();
+Loop Current_loop();
+// The index in Measures() of the bar starting at song ms t, or NONE.
+int32_t Measure_index_at(int32_t t);
+// The analysis-clock time of song time 0 (the player's origin).
+int32_t Origin();
+
 int32_t Transpose_down();  // returns the new transposition, -11..+11
 int32_t Transpose_up();
 int32_t Transposition();

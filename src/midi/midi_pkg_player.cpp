@@ -56,6 +56,7 @@ void Rewind_locked(State& s) {
     }
   }
   s.lyrics_cursor = 0;
+  s.sounding = {};
   s.song_time = 0;
   s.melody_cursor = s.melody_notes.empty() ? NONE : 0;
   s.measure_cursor = s.measures.empty() ? NONE : 0;
@@ -73,17 +74,29 @@ constexpr std::array<Data_form, STATUS_CODES.size()> DATA_FORMS = {{
     {true, true, false},    // NOTE_ON
     {true, true, false},    // NOTE_OFF
     {true, true, false},    // NOTE_AFTERTOUCH
-    {false, true, false},   // CONTROL_CHANGE
+    {false, true, false},   // CONTROLLER
     {false, false, false},  // PROGRAM_CHANGE
     {false, false, false},  // CHANNEL_AFTERTOUCH
     {false, true, true},    // PITCH_BEND
 }};
 
+// A note-on or note-off of the song as it went out: the count of note-ons
+// not yet released moves (a note-on of velocity 0 is a note-off).
+void Count_sounding(State& s, const Event& ev, int32_t note) {
+  uint8_t& count = s.sounding[ev.channel & 0x0F][static_cast<size_t>(note)];
+  if (ev.kind == NOTE_ON && ev.data2 > 0) {
+    count = static_cast<uint8_t>(std::min(count + 1, 255));
+  } else if ((ev.kind == NOTE_ON || ev.kind == NOTE_OFF) && count > 0) {
+    --count;
+  }
+}
+
 // One channel event as a short message: status lowest, then the data bytes.
 // A message that cannot be built (a transposed note outside 0..127) is dropped.
 // The device's result is given back for the step to notice a device that went
-// away; every other failure is ignored.
-uint32_t Send_event(const State& s, const Event& ev) {
+// away; every other failure is ignored. The song's own notes (song) are
+// counted while they sound.
+uint32_t Send_event(State& s, const Event& ev, bool song = false) {
   if (!Is_channel_kind(ev.kind)) {
     return midi_out::MMSYSERR_NOERROR;
   }
@@ -100,6 +113,9 @@ uint32_t Send_event(const State& s, const Event& ev) {
     }
     if (first < 0 || first > 127) {
       return midi_out::MMSYSERR_NOERROR;
+    }
+    if (song) {
+      Count_sounding(s, ev, first);
     }
   }
   return midi_out::Short_msg(s.midi_out,
@@ -119,7 +135,101 @@ void All_sound_off_locked(State& s) {
   for (uint32_t c = 0; c < 16; ++c) {
     midi_out::Short_msg(s.midi_out, (0xB0 + c) | (0x78 << 8));
   }
+  s.sounding = {};
 }
+
+namespace {
+
+// Every track's cursor to its first event at or after song ms t, and the
+// melody, lyrics and bar cursors likewise.
+void Cursors_to_locked(State& s, int32_t t) {
+  for (Track& track : s.current_song->tracks) {
+    auto first = std::find_if(track.events.begin(), track.events.end(),
+                              [t](const Event& ev) { return ev.ms >= t; });
+    track.cursor = static_cast<size_t>(first - track.events.begin());
+  }
+  auto note = std::find_if(s.melody_notes.begin(), s.melody_notes.end(),
+                           [t](const Melody_note& n) { return n.start >= t; });
+  s.melody_cursor =
+      note == s.melody_notes.end() ? NONE : static_cast<int32_t>(note - s.melody_notes.begin());
+  if (s.lyrics_track != NONE) {
+    const auto& events = s.current_song->tracks[static_cast<size_t>(s.lyrics_track)].events;
+    auto text =
+        std::find_if(events.begin(), events.end(), [t](const Event& ev) { return ev.ms >= t; });
+    s.lyrics_cursor = static_cast<size_t>(text - events.begin());
+  }
+  auto bar = std::find_if(s.measures.begin(), s.measures.end(),
+                          [t](const Measure& m) { return m.start >= t; });
+  s.measure_cursor =
+      bar == s.measures.end() ? NONE : static_cast<int32_t>(bar - s.measures.begin());
+}
+
+// The end of a pass: a note-off for every note the song left sounding.
+void Release_sounding_locked(State& s) {
+  for (uint32_t c = 0; c < 16; ++c) {
+    for (uint32_t n = 0; n < 128; ++n) {
+      for (uint8_t k = s.sounding[c][n]; k > 0; --k) {
+        midi_out::Short_msg(s.midi_out, (0x80 + c) | (n << 8));
+      }
+    }
+  }
+  s.sounding = {};
+}
+
+// The events of the played tracks due by song ms t go out, and the melody
+// notes they start are recorded at now. Returns how many events the played
+// tracks still had (the song ended when none); device_lost is set when the
+// output went away (the remaining tracks are left alone).
+int32_t Send_due_locked(State& s, int32_t t, int32_t now, bool& device_lost) {
+  int32_t pending = 0;
+  for (Track& track : s.current_song->tracks) {
+    if (track.polyphony < 1) {
+      continue;  // drums-only tracks and tracks of short notes are never played
+    }
+    const bool melody = track.number == s.melody_track;
+    while (track.cursor < track.events.size()) {
+      const Event& ev = track.events[track.cursor];
+      ++pending;
+      if (ev.event_class != CHANNEL_EVENT) {
+        ++track.cursor;
+        continue;
+      }
+      if (ev.ms > t) {
+        break;
+      }
+      if (!(s.change_instrument && melody && ev.kind == PROGRAM_CHANGE) &&
+          Send_event(s, ev, true) == midi_out::MMSYSERR_NODRIVER) {
+        device_lost = true;
+        break;
+      }
+      if (melody && ev.kind == NOTE_ON && s.melody_cursor != NONE) {
+        const Melody_note& note = s.melody_notes[static_cast<size_t>(s.melody_cursor)];
+        data_pkg::Add_played_note(now, End_after(now, note.start, note.end),
+                                  static_cast<int16_t>(note.note * 100));
+        ++s.melody_cursor;
+        if (static_cast<size_t>(s.melody_cursor) == s.melody_notes.size()) {
+          s.melody_cursor = NONE;
+        }
+      }
+      ++track.cursor;
+    }
+    if (device_lost) {
+      break;  // the other tracks would only fail the same way
+    }
+  }
+  return pending;
+}
+
+// The start of a pass: the programs, controllers and bends of the passage's start.
+void Send_chase_locked(State& s) {
+  for (const State::Chase_event& c : s.chase) {
+    if (!(s.change_instrument && c.melody && c.ev.kind == PROGRAM_CHANGE)) {
+      Send_event(s, c.ev);
+    }
+  }
+}
+
+}  // namespace
 
 }  // namespace detail
 
@@ -180,6 +290,11 @@ void Play() {
   }
   std::lock_guard lock(s.mutex);
   s.origin = detail::Now(s);
+  if (s.loop.Active()) {
+    detail::Cursors_to_locked(s, s.loop.start);
+    s.origin -= s.loop.start;
+    detail::Send_chase_locked(s);
+  }
   s.end_posted = false;
   s.player_state = PLAYING;
 }
@@ -209,6 +324,24 @@ void Stop() {
   detail::Rewind_locked(s);
 }
 
+namespace {
+
+// Seek with the mutex held; the song is current and playable.
+void Seek_locked(State& s, int32_t t) {
+  if (s.player_state == PLAYING) {
+    detail::All_sound_off_locked(s);
+  }
+  s.player_state = PAUSED;
+  const int32_t now = detail::Now(s);
+  data_pkg::Cut_at(now);
+  detail::Cursors_to_locked(s, t);
+  s.origin = now - t - 30;  // the song resumes 30 ms after t
+  s.end_posted = false;
+  s.player_state = PLAYING;
+}
+
+}  // namespace
+
 void Seek(int32_t t) {
   State& s = S();
   std::lock_guard lock(s.mutex);
@@ -217,34 +350,164 @@ void Seek(int32_t t) {
   if (!s.current_song || !s.song_loaded) {
     return;
   }
-  if (s.player_state == PLAYING) {
-    detail::All_sound_off_locked(s);
+  Seek_locked(s, t);
+}
+
+namespace {
+
+// Controllers a pass does not send again: data entry and the parameter numbers
+// it writes to (sent out of their order they would change another parameter),
+// and the channel mode messages.
+bool Chased_controller(int32_t c) {
+  return c != 6 && c != 38 && !(c >= 96 && c <= 101) && c < 120;
+}
+
+// The value a controller is at when the song has not set it yet, for those a
+// passage may move without having set them before it.
+int16_t Controller_default(int32_t c) {
+  struct Row {
+    int32_t controller;
+    int16_t value;
+  };
+  constexpr Row DEFAULTS[] = {{7, 100}, {10, 64}, {11, 127}, {91, 40}};
+  for (const Row& r : DEFAULTS) {
+    if (r.controller == c) {
+      return r.value;
+    }
   }
-  s.player_state = PAUSED;
-  const int32_t now = detail::Now(s);
-  data_pkg::Cut_at(now);
-  for (Track& track : s.current_song->tracks) {
-    auto first = std::find_if(track.events.begin(), track.events.end(),
-                              [t](const Event& ev) { return ev.ms >= t; });
-    track.cursor = static_cast<size_t>(first - track.events.begin());
+  return 0;
+}
+
+// Per channel: what the played tracks set before the passage's start (-1:
+// nothing), and what they set inside it.
+struct Channel_chase {
+  int32_t program = -1;
+  bool program_melody = false;
+  int32_t bend = -1;
+  bool bend_in_passage = false;
+  std::array<int16_t, 128> controller;
+  std::array<bool, 128> in_passage{};
+  Channel_chase() { controller.fill(-1); }
+};
+
+void Build_chase_locked(State& s, int32_t start, int32_t end) {
+  std::array<Channel_chase, 16> channels;
+  for (const Track& track : s.current_song->tracks) {
+    if (track.polyphony < 1) {
+      continue;
+    }
+    const bool melody = track.number == s.melody_track;
+    for (const Event& ev : track.events) {
+      if (ev.event_class != CHANNEL_EVENT || ev.ms >= end) {
+        continue;
+      }
+      Channel_chase& c = channels[ev.channel & 0x0F];
+      const bool before = ev.ms < start;
+      if (ev.kind == PROGRAM_CHANGE && before) {
+        c.program = ev.data1;
+        c.program_melody = melody;
+      } else if (ev.kind == PITCH_BEND) {
+        if (before) {
+          c.bend = ev.bend;
+        } else {
+          c.bend_in_passage = true;
+        }
+      } else if (ev.kind == CONTROLLER && Chased_controller(ev.data1)) {
+        if (before) {
+          c.controller[ev.data1] = ev.data2;
+        } else {
+          c.in_passage[ev.data1] = true;
+        }
+      }
+    }
   }
-  auto note = std::find_if(s.melody_notes.begin(), s.melody_notes.end(),
-                           [t](const Melody_note& n) { return n.start >= t; });
-  s.melody_cursor =
-      note == s.melody_notes.end() ? NONE : static_cast<int32_t>(note - s.melody_notes.begin());
-  if (s.lyrics_track != NONE) {
-    const auto& events = s.current_song->tracks[static_cast<size_t>(s.lyrics_track)].events;
-    auto text =
-        std::find_if(events.begin(), events.end(), [t](const Event& ev) { return ev.ms >= t; });
-    s.lyrics_cursor = static_cast<size_t>(text - events.begin());
+  s.chase.clear();
+  auto add = [&s](Event_Kind kind, uint8_t channel, int32_t data1, int32_t data2, bool melody) {
+    Event ev;
+    ev.event_class = CHANNEL_EVENT;
+    ev.kind = kind;
+    ev.channel = channel;
+    ev.data1 = static_cast<uint8_t>(data1);
+    ev.data2 = static_cast<uint8_t>(data2);
+    ev.bend = static_cast<decltype(ev.bend)>(data1);
+    s.chase.push_back({ev, melody});
+  };
+  for (uint8_t ch = 0; ch < 16; ++ch) {
+    const Channel_chase& c = channels[ch];
+    // Bank selects before the program they choose from.
+    for (int32_t k : {0, 32}) {
+      if (c.controller[k] >= 0) {
+        add(CONTROLLER, ch, k, c.controller[k], false);
+      }
+    }
+    if (c.program >= 0) {
+      add(PROGRAM_CHANGE, ch, c.program, 0, c.program_melody);
+    }
+    for (int32_t k = 1; k < 128; ++k) {
+      if (k == 32 || !Chased_controller(k)) {
+        continue;
+      }
+      if (c.controller[k] >= 0) {
+        add(CONTROLLER, ch, k, c.controller[k], false);
+      } else if (c.in_passage[k]) {
+        add(CONTROLLER, ch, k, Controller_default(k), false);
+      }
+    }
+    if (c.bend >= 0 || c.bend_in_passage) {
+      add(PITCH_BEND, ch, c.bend >= 0 ? c.bend : 8192, 0, false);
+    }
   }
+}
+
+}  // namespace
+
+bool Set_loop(int32_t first, int32_t last) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  const auto bars = static_cast<int32_t>(s.measures.size());
+  if (!s.current_song || !s.song_loaded || first < 0 || last < 0 || first >= bars || last >= bars) {
+    return false;
+  }
+  if (last < first) {
+    std::swap(first, last);
+  }
+  const Measure& from = s.measures[static_cast<size_t>(first)];
+  const Measure& to = s.measures[static_cast<size_t>(last)];
+  if (to.end <= from.start) {
+    return false;
+  }
+  Build_chase_locked(s, from.start, to.end);
+  s.loop = Loop{first, last, from.start, to.end};
+  Seek_locked(s, from.start);
+  detail::Send_chase_locked(s);
+  return true;
+}
+
+void Clear_loop() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  s.loop = Loop{};
+  s.chase.clear();
+}
+
+Loop Current_loop() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  return s.loop;
+}
+
+int32_t Measure_index_at(int32_t t) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
   auto bar = std::find_if(s.measures.begin(), s.measures.end(),
-                          [t](const Measure& m) { return m.start >= t; });
-  s.measure_cursor =
-      bar == s.measures.end() ? NONE : static_cast<int32_t>(bar - s.measures.begin());
-  s.origin = now - t - 30;  // the song resumes 30 ms after t
-  s.end_posted = false;
-  s.player_state = PLAYING;
+                          [t](const Measure& m) { return m.start == t; });
+  return bar == s.measures.end() ? NONE : static_cast<int32_t>(bar - s.measures.begin());
+}
+
+int32_t Origin() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  return s.origin;
 }
 
 void Tick() {
@@ -266,10 +529,25 @@ void Tick() {
       // the song goes on from where it stood.
       s.origin = now - s.song_time;
     }
-    const int32_t t = now - s.origin;
+    int32_t t = now - s.origin;
+    int32_t pending = 0;
+    if (s.loop.Active() && t >= s.loop.end) {
+      // The pass ends: what falls before the passage's end goes out, every
+      // note still sounding is released, and the next pass starts where the
+      // clock stands in it (no gap, and every note-on of it is sent).
+      detail::Send_due_locked(s, s.loop.end - 1, now, device_lost);
+      if (!device_lost) {
+        detail::Release_sounding_locked(s);
+        const int32_t length = std::max(s.loop.end - s.loop.start, 1);
+        s.origin += (t - s.loop.start) / length * length;
+        t = now - s.origin;
+        detail::Cursors_to_locked(s, s.loop.start);
+        detail::Send_chase_locked(s);
+      }
+    }
     s.song_time = t;
 
-    if (s.measure_cursor != NONE) {
+    if (s.measure_cursor != NONE && !device_lost) {
       const Measure& bar = s.measures[static_cast<size_t>(s.measure_cursor)];
       if (t >= bar.start) {
         data_pkg::Add_played_measure(now, End_after(now, bar.start, bar.end), bar.start,
@@ -281,48 +559,15 @@ void Tick() {
       }
     }
 
-    int32_t pending = 0;
-    for (Track& track : s.current_song->tracks) {
-      if (track.polyphony < 1) {
-        continue;  // drums-only tracks and tracks of short notes are never played
-      }
-      const bool melody = track.number == s.melody_track;
-      while (track.cursor < track.events.size()) {
-        const Event& ev = track.events[track.cursor];
-        ++pending;
-        if (ev.event_class != CHANNEL_EVENT) {
-          ++track.cursor;
-          continue;
-        }
-        if (ev.ms > t) {
-          break;
-        }
-        if (!(s.change_instrument && melody && ev.kind == PROGRAM_CHANGE) &&
-            detail::Send_event(s, ev) == midi_out::MMSYSERR_NODRIVER) {
-          device_lost = true;
-          break;
-        }
-        if (melody && ev.kind == NOTE_ON && s.melody_cursor != NONE) {
-          const Melody_note& note = s.melody_notes[static_cast<size_t>(s.melody_cursor)];
-          data_pkg::Add_played_note(now, End_after(now, note.start, note.end),
-                                    static_cast<int16_t>(note.note * 100));
-          ++s.melody_cursor;
-          if (static_cast<size_t>(s.melody_cursor) == s.melody_notes.size()) {
-            s.melody_cursor = NONE;
-          }
-        }
-        ++track.cursor;
-      }
-      if (device_lost) {
-        break;  // the other tracks would only fail the same way
-      }
+    if (!device_lost) {
+      pending = detail::Send_due_locked(s, t, now, device_lost);
     }
     if (device_lost) {
       // The port was removed (or its program ended): the song stops here,
       // rewound, and the main window says why.
       s.player_state = STOPPED;
       detail::Rewind_locked(s);
-    } else if (pending == 0 && !s.end_posted) {
+    } else if (pending == 0 && !s.end_posted && !s.loop.Active()) {
       s.end_posted = true;
       post_stop = true;
     }

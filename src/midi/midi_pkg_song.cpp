@@ -163,6 +163,7 @@ bool Load_song_file(const std::string& path) {
       {
         std::lock_guard lock(s.mutex);
         s.song_loaded = false;
+        s.loop = Loop{};
       }
       utils_pkg::Message_box(intl_en::CAPTION_ERROR, Refusal_text(result, path));
       return false;
@@ -179,6 +180,7 @@ bool Load_song_file(const std::string& path) {
     s.melody_notes = std::move(prepared.melody_notes);
     s.measures = std::move(prepared.measures);
     s.song_length = prepared.song_length;
+    s.loop = Loop{};  // a passage belongs to its song
     detail::Rewind_locked(s);
     s.song_loaded = true;
     size_t cut = path.find_last_of("/\\");

@@ -1,6 +1,7 @@
 // The state the song and player halves of midi_pkg share. Private to src/midi.
 #pragma once
 
+#include <array>
 #include <mutex>
 
 #include "midi/midi_pkg.h"
@@ -55,6 +56,19 @@ struct Fields {
   Event note_off = Prepared(midifile_pkg::NOTE_OFF, 0);              // its note-off
   Event program_change = Prepared(midifile_pkg::PROGRAM_CHANGE, 0);  // forced instrument
   bool end_posted = false;  // the STOP of this run of the song is on its way
+  // The passage played over and over; inactive while first is NONE.
+  Loop loop;
+  // What a pass starts with: the programs, controllers and bends the played
+  // tracks have set before the passage's start. Built on the UI thread when
+  // the passage is set, so a pass allocates nothing.
+  struct Chase_event {
+    Event ev;
+    bool melody = false;  // from the melody track (a forced instrument wins)
+  };
+  std::vector<Chase_event> chase;
+  // Note-ons sent by the step and not yet released, per channel and sent
+  // (transposed) note, so that a pass ends with a note-off for each.
+  std::array<std::array<uint8_t, 128>, 16> sounding{};
   midi_out::Handle midi_out = 0;
 
   // Installed once on the UI thread before the clock starts.
