@@ -1,8 +1,10 @@
 // Skin file reader: any text either reads to its end or stops at a line the
-// reader can name; every picture it asks for is a valid identifier under the
-// skin folder, and every number it hands over is a non-negative 32-bit value.
+// reader can name; every picture it asks for is a valid identifier and a file
+// inside the skin folder once "." and ".." are resolved; every number it hands
+// over is a non-negative 32-bit value.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "skinning/skins_pkg.h"
@@ -12,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string folder = "/skins/fuzz/";
   skins_pkg::Skin_sink sink;
   sink.picture = [&](const std::string& path, uint8_t id) {
+    // Resolving "." and ".." must leave the path inside the folder.
+    const std::string resolved = std::filesystem::path(path).lexically_normal().string();
     if (id < 1 || id > resources_pkg::LAST_PICTURE_ID || path.rfind(folder, 0) != 0 ||
-        path.size() == folder.size()) {
+        path.size() == folder.size() || resolved.rfind(folder, 0) != 0) {
       std::abort();
     }
     // Some pictures fail to load, as a missing file would.

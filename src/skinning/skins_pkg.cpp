@@ -257,6 +257,19 @@ std::string Installed_name(const std::string& exedir, const std::string& name) {
   return name;
 }
 
+// A skin's pictures are files of its own folder: a name that is absolute, or
+// that climbs above the folder once its "." and ".." are resolved as written
+// (without following links), could make the reader open any file of the user.
+// A ".." that stays inside, as in "a/../b.bmp", is harmless.
+bool Inside_skin_folder(std::string_view name) {
+  const std::filesystem::path path(name);
+  if (path.is_absolute() || path.has_root_name()) {
+    return false;
+  }
+  const std::filesystem::path normal = path.lexically_normal();
+  return normal.empty() || *normal.begin() != "..";
+}
+
 // Writes one of the font errors as a bare log line.
 [[noreturn]] void Font_error(const char* text) {
   logfile::Put_text(text);
@@ -343,8 +356,11 @@ Parse_result Parse_skin(std::string_view text, const std::string& folder, const 
         throw Syntax_error("skins_pkg:keyword");
       }
       for (int i = 0; i < keyword->file_count; ++i) {
-        std::string path = folder + std::string(reader.Required_token());
-        sink.picture(path, static_cast<uint8_t>(keyword->first_id + i));
+        const std::string_view name = reader.Required_token();
+        if (!Inside_skin_folder(name)) {
+          throw Syntax_error("skins_pkg:picture outside the skin folder");
+        }
+        sink.picture(folder + std::string(name), static_cast<uint8_t>(keyword->first_id + i));
       }
       if (keyword->numbers != Pair_slot::NONE) {
         int32_t first = 0, second = 0;

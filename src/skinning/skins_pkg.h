@@ -164,7 +164,9 @@ struct Parse_result {
   int32_t line_number = 0;  // of the line where the reader stood
   std::string line;         // that line as read
 };
-// Reads a whole skin file's text, entry after entry. folder ends with '/'.
+// Reads a whole skin file's text, entry after entry. folder ends with '/'. A
+// picture name that is absolute or climbs out of the folder once its ".." are
+// resolved makes its line invalid; "a/../b.bmp" stays inside and is read.
 Parse_result Parse_skin(std::string_view text, const std::string& folder, const Skin_sink& sink);
 
 }  // namespace skins_pkg

@@ -239,6 +239,59 @@ TEST_F(Skins_test, cut_off_arguments_and_bad_values_make_the_file_invalid) {
   EXPECT_EQ(journal[0].text, "Missing bitmap file\n\r" + exedir + "/skins/test/gone.bmp");
 }
 
+// A picture name is read inside the skin's folder: one that leaves it once its
+// ".." are resolved is refused as a bad line, before any file is opened, even
+// when the file it names outside is a good picture.
+TEST_F(Skins_test, picture_names_stay_inside_the_skin_folder) {
+  std::filesystem::create_directories(exedir + "/skins/test/sub");
+  bmp_test::Bmp_fields one;
+  one.width = one.height = 1;
+  testlib::Write_file(exedir + "/skins/test/sub/a.bmp", bmp_test::Bmp_bytes(one));
+  testlib::Write_file(exedir + "/skins/outside.bmp", bmp_test::Bmp_bytes(one));
+  testlib::Write_file(exedir + "/secret.bmp", bmp_test::Bmp_bytes(one));
+  struct Row {
+    const char* name;
+    bool inside;
+  } rows[] = {
+      {"sub/a.bmp", true},
+      {"sub/../a.bmp", true},
+      {"sub/./a.bmp", true},
+      {"sub/../sub/../a.bmp", true},
+      {"a.bmp/../../outside.bmp", false},
+      {"sub/../../outside.bmp", false},
+      {"sub/../../../secret.bmp", false},
+      {"sub/../../test/../../secret.bmp", false},
+      {"a/../../../../../../../../../etc/ssl/private/key.bmp", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    headless::Clear_journal();
+    const std::string line = std::string("ZOOM a.bmp ") + r.name;
+    EXPECT_EQ(Load(All_entries("ZOOM") + line + "\n"), r.inside) << Last_box();
+    if (!r.inside) {
+      // Only the skin's own error: no picture reader's box about the file.
+      ASSERT_EQ(headless::Journal().size(), 1u);
+      EXPECT_EQ(Last_box(), Error_box(static_cast<int>(std::size(ENTRIES)), line));
+    }
+  }
+}
+
+// The fuzz target's dictionary offers every keyword and weight code of the
+// reader's tables, so that the fuzzer can form each entry.
+TEST(Skin_fuzz_dictionary, holds_every_keyword_and_weight_code) {
+  const std::string dictionary =
+      testlib::Read_file(std::string(VOKAR_SOURCE_DIR) + "/fuzz/skin/skin.dict");
+  auto listed = [&dictionary](std::string_view word) {
+    return dictionary.find("=\"" + std::string(word) + "\"\n") != std::string::npos;
+  };
+  for (const skins_pkg::Keyword_info& k : skins_pkg::KEYWORDS) {
+    EXPECT_TRUE(listed(k.name)) << k.name;
+  }
+  for (std::string_view code : skins_pkg::WEIGHT_CODES) {
+    EXPECT_TRUE(listed(code)) << code;
+  }
+}
+
 // A binary file given as a skin: the box shows the line with its control bytes
 // as "?" (a NUL would end the box's text before the file's name) and names the
 // file.
