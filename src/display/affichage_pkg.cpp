@@ -452,6 +452,10 @@ void Draw_score(int32_t now) {
   Curve_walker walker{dc};
   data_pkg::For_each_sung(t_left, now, walker);
 
+  // How the played notes were sung, over the curve so that it stays legible.
+  internal::Draw_note_marks(dc, h, t_left, now);
+  internal::Draw_pass_summary(dc, w, h);
+
   internal::Refresh(common_types::SCORE_ID);
   if (has_strip) {
     internal::Refresh(common_types::MESURES_ID);

@@ -231,6 +231,25 @@ void Redraw_score();
 void Resize_score();
 
 // ---------------------------------------------------------------------------
+// Score: how each note was sung.
+//
+// Every played note longer than 300 ms that was sung carries its median
+// deviation in cents above its bar ("+12", "-30"; an octave error adds the
+// octaves, "+30 oct-1"), grey within 25 cents, orange sharp, blue flat
+// (sung_notes judges them). A pass runs from Begin_pass to End_pass; its
+// summary stays along the bottom of the score until the next pass begins.
+
+// A pass begins at now (analysis-clock ms): Play from stopped, a new loop pass.
+// Clears the summary line.
+void Begin_pass(int32_t now);
+// The pass ends at now: the played notes of [its start, now] are judged and the
+// summary line is kept for the score; returned for the log. "" (and no line)
+// when no pass was open or it held no note to judge.
+std::string End_pass(int32_t now);
+// The summary line shown, "" when none.
+std::string_view Pass_summary();
+
+// ---------------------------------------------------------------------------
 // Read-outs and lyrics panel.
 
 // Level bar on VOLUME_ID; level 0..32767 (peak of the buffer).

@@ -68,6 +68,12 @@ struct State {
   // so the conversions do not ask the objects for it at every point.
   int32_t drawing_height = -1;
 
+  // The pass being sung (from Begin_pass) and the summary line of the last one.
+  bool pass_open = false;
+  int32_t pass_start = 0;  // ms
+  std::array<char, 192> pass_summary{};
+  size_t pass_summary_length = 0;
+
   // Lyrics panel.
   std::vector<Texte_line> texte_lines;  // allocated once, by the first Init_texte
   bool texte_ready = false;
@@ -76,5 +82,11 @@ struct State {
 };
 
 extern State state;
+
+// How each note was sung (affichage_pkg_marks.cpp): the labels beside the played
+// notes of [from, now] that were sung, and the last pass's summary line along
+// the bottom of the score.
+void Draw_note_marks(gdi::Dc* dc, int32_t height, int32_t from, int32_t now);
+void Draw_pass_summary(gdi::Dc* dc, int32_t width, int32_t height);
 
 }  // namespace affichage_pkg::internal

@@ -393,6 +393,11 @@ void Show_counter() {
 
 void Stop_playback() {
   midi_pkg::Stop();
+  // How the pass was sung: under the score and in the log.
+  if (const std::string summary = affichage_pkg::End_pass(process_pkg::Analysis_time());
+      !summary.empty()) {
+    logfile::Log_line(summary);
+  }
   affichage_pkg::Init_texte();
   Show_play_state();
   Show_counter();

@@ -273,10 +273,17 @@ void Command(Object_id id) {
     case LOAD_ID:
       Load();
       break;
-    case PLAY_ID:
+    case PLAY_ID: {
+      // A pass of singing begins when the song starts from stopped; a pause
+      // does not end it.
+      const bool from_stopped = midi_pkg::Get_player_state() == midi_pkg::STOPPED;
       midi_pkg::Play();
+      if (from_stopped && midi_pkg::Is_playing()) {
+        affichage_pkg::Begin_pass(process_pkg::Analysis_time());
+      }
       Show_play_state();
       break;
+    }
     case PAUSE_ID:
       midi_pkg::Pause();
       Show_play_state();
