@@ -1,0 +1,140 @@
+// How each note was sung, in the whole program on a driven clock: the file
+// microphone sings a corpus song's melody detuned by a known amount while the
+// song plays; at Stop the log holds the pass's summary, and the score shows the
+// notes' labels in the colour of their leaning.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_harness.h"
+#include "app_layout.h"
+#include "midi/midi_pkg.h"
+#include "testlib/temp_dir.h"
+
+namespace {
+
+using namespace common_types;
+using app::Box;
+
+const std::string SONG = std::string(VOKAR_CORPUS_DIR) + "/abc2midi-new-york-girls.kar";
+constexpr int SUNG_MS = 12'000;  // of the song, from its start
+
+// The melody from song time 0 as tones, each note cents off and moved by
+// octaves; silence between notes.
+std::vector<app::Tone> Melody(double cents, int octaves) {
+  midi_pkg::Prepared_song song;
+  auto first = [&song](const midi_pkg::Song&) { return song.candidates.front(); };
+  EXPECT_EQ(midi_pkg::Prepare_song(SONG, first, song), midi_pkg::Prepare_result::READY);
+  std::vector<app::Tone> tones;
+  int32_t at = 0;
+  for (const midi_pkg::Melody_note& n : song.melody_notes) {
+    if (n.start > SUNG_MS) {
+      break;
+    }
+    if (n.start > at) {
+      tones.push_back({0, (n.start - at) / 1000.0});
+    }
+    const double cents_from_a = (n.note + 12 * octaves - 69) * 100.0 + cents;
+    tones.push_back({440.0 * std::pow(2.0, cents_from_a / 1200.0), (n.end - n.start) / 1000.0});
+    at = n.end;
+  }
+  tones.push_back({0, 10.0});
+  return tones;
+}
+
+std::string Summary_of(const std::string& log) {
+  for (const std::string& line : app::Log_texts(log)) {
+    if (line.rfind("Within ", 0) == 0 || line.rfind("Nothing sung", 0) == 0) {
+      return line;
+    }
+  }
+  return "";
+}
+
+struct Sung_pass {
+  std::string summary;
+  app::Image picture;
+};
+
+Sung_pass Sing(double cents, int octaves) {
+  const testlib::Temp_dir folder(false);
+  app::Write_melody_wav(folder.File("voice.wav"), Melody(cents, octaves));
+  app::Program program({{"VOKAR_MIC_FILE", folder.File("voice.wav")}});
+  Sung_pass run;
+  {
+    program.Drive_clock();
+    program.Write_device_settings();
+    program.Start();
+    EXPECT_TRUE(program.Sync());
+    program.Command("answer " + SONG);
+    EXPECT_TRUE(app::Click_object(program, LOAD_ID));
+    EXPECT_TRUE(app::Click_object(program, PLAY_ID));
+    EXPECT_TRUE(program.Advance(SUNG_MS));
+    EXPECT_TRUE(app::Click_object(program, STOP_ID));
+    EXPECT_TRUE(program.Advance(200));
+    run.picture = app::Snapshot(program, "score.png");
+    run.summary = Summary_of(program.Log());
+    program.Command("close");
+    EXPECT_EQ(program.Wait_exit(), 0);
+  }
+  return run;
+}
+
+// Pixels of the score whose hue is the sharp labels' (orange over white: r >
+// g > b), which neither the red curve, the teal notes nor the grey grid have.
+int Orange_pixels(const app::Image& image) {
+  int count = 0;
+  const auto& box = Box(SCORE_ID);
+  for (int y = 0; y < box.Content_height(); ++y) {
+    for (int x = 0; x < box.Content_width(); ++x) {
+      const uint32_t p = image.At(box.Content_x(x), box.Content_y(y));
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      count += r > g + 10 && g > b + 10 ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+TEST(App_intonation, a_voice_30_cents_sharp_reads_plus_30_on_every_note) {
+  if (!std::filesystem::exists(SONG)) {
+    GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+  }
+  const Sung_pass run = Sing(30, 0);
+  int percent = 0, median = 0, sung = 0, notes = 0;
+  ASSERT_EQ(std::sscanf(run.summary.c_str(),
+                        "Within 50 cents: %d %% of the sung time, median deviation %d cents, "
+                        "notes sung: %d / %d",
+                        &percent, &median, &sung, &notes),
+            4)
+      << run.summary;
+  EXPECT_GE(percent, 90) << run.summary;
+  EXPECT_NEAR(median, 30, 2) << run.summary;
+  EXPECT_GE(notes, 8) << run.summary;
+  EXPECT_EQ(sung, notes) << run.summary;
+  EXPECT_EQ(run.summary.find("octave"), std::string::npos) << run.summary;
+  EXPECT_GT(Orange_pixels(run.picture), 20);
+}
+
+TEST(App_intonation, a_voice_an_octave_low_is_an_octave_error_not_minus_1200) {
+  if (!std::filesystem::exists(SONG)) {
+    GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+  }
+  const Sung_pass run = Sing(30, -1);
+  int percent = 0, median = 0, sung = 0, notes = 0, octave_errors = 0;
+  ASSERT_EQ(std::sscanf(run.summary.c_str(),
+                        "Within 50 cents: %d %% of the sung time, median deviation %d cents, "
+                        "notes sung: %d / %d, octave errors: %d",
+                        &percent, &median, &sung, &notes, &octave_errors),
+            5)
+      << run.summary;
+  EXPECT_NEAR(median, 30, 2) << run.summary;
+  EXPECT_EQ(octave_errors, sung) << run.summary;
+  EXPECT_GE(sung, notes - 1) << run.summary;
+}
+
+}  // namespace
