@@ -400,7 +400,8 @@ void Button_message(Ui_object* o, uint32_t msg, int32_t mx, int32_t my) {
   }
 }
 
-void Display_message(Ui_object* o, uint32_t msg, intptr_t q, int32_t mx, int32_t my) {
+void Display_message(Ui_object* o, uint32_t msg, uintptr_t keys, intptr_t q, int32_t mx,
+                     int32_t my) {
   switch (msg) {
     case WM_MOUSEMOVE:
       if (o->id == common_types::SCORE_ID) {
@@ -413,8 +414,10 @@ void Display_message(Ui_object* o, uint32_t msg, intptr_t q, int32_t mx, int32_t
       }
       break;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
       Send_parent(msg, o->id, q);
+      break;
+    case WM_LBUTTONUP:
+      Send_parent((keys & messages::MK_SHIFT) ? common_types::UI_SHIFT_RELEASED : msg, o->id, q);
       break;
     default:
       break;
@@ -781,7 +784,7 @@ intptr_t Objects_proc(window::Window* window, uint32_t msg, uintptr_t p, intptr_
             Button_message(o, msg, mx, my);
             break;
           case DISPLAY:
-            Display_message(o, msg, q, mx, my);
+            Display_message(o, msg, p, q, mx, my);
             break;
           case TEXT:
             break;

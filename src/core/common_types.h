@@ -64,9 +64,13 @@ enum Object_id : uint8_t {
   ASCENSEUR_H_ID,
   ASCENSEUR_V_ID,
   LAB_DECAL_ID,
-  LAB_TRANS_ID
+  LAB_TRANS_ID,
+  // The song's pace: two buttons and their read-out.
+  TEMPO_PLUS_ID,
+  TEMPO_MOINS_ID,
+  LAB_TEMPO_ID
 };
-inline constexpr int OBJECT_ID_COUNT = LAB_TRANS_ID + 1;
+inline constexpr int OBJECT_ID_COUNT = LAB_TEMPO_ID + 1;
 
 inline constexpr std::array<std::string_view, OBJECT_ID_COUNT> OBJECT_ID_NAMES = {
     "NULL_ID",         "FADER_ID",       "VOLUME_ID",      "SPECTRE_ID",     "PITCH_ID",
@@ -76,7 +80,8 @@ inline constexpr std::array<std::string_view, OBJECT_ID_COUNT> OBJECT_ID_NAMES =
     "OPTIONS_ID",      "LOAD_ID",        "PLAY_ID",        "PAUSE_ID",       "STOP_ID",
     "ZOOM_PLUS_ID",    "ZOOM_MOINS_ID",  "TRANS_PLUS_ID",  "TRANS_MOINS_ID", "SCROLL_PLUS_ID",
     "SCROLL_MOINS_ID", "HORIZ_PLUS_ID",  "HORIZ_MOINS_ID", "DECAL_PLUS_ID",  "DECAL_MOINS_ID",
-    "ASCENSEUR_H_ID",  "ASCENSEUR_V_ID", "LAB_DECAL_ID",   "LAB_TRANS_ID"};
+    "ASCENSEUR_H_ID",  "ASCENSEUR_V_ID", "LAB_DECAL_ID",   "LAB_TRANS_ID",   "TEMPO_PLUS_ID",
+    "TEMPO_MOINS_ID",  "LAB_TEMPO_ID"};
 
 constexpr std::string_view Object_name(Object_id id) {
   return id < OBJECT_ID_COUNT ? OBJECT_ID_NAMES[id] : std::string_view("NULL_ID");
@@ -91,6 +96,9 @@ constexpr std::string_view Object_name(Object_id id) {
 inline constexpr uint32_t UI_FADER_MOVED = messages::WM_USER + 100;
 inline constexpr uint32_t UI_BUTTON_CLICKED = messages::WM_USER + 101;
 inline constexpr uint32_t UI_COUNTER_PAINTED = messages::WM_USER + 102;
+// Sent by a display instead of WM_LBUTTONUP when the left button is released
+// over it with Shift held; the same parameters.
+inline constexpr uint32_t UI_SHIFT_RELEASED = messages::WM_USER + 103;
 // Posted by the clock's thread to its hidden window: show the fatal box on the
 // UI thread and end the message loop. No parameters.
 inline constexpr uint32_t WM_SHOW_FATAL = messages::WM_APP + 1;

@@ -394,6 +394,8 @@ void Draw_score(int32_t now) {
                    strip.background ? strip.background : Brush_white);
   }
 
+  internal::Shade_passage(dc, h, Time_at_x(0), now);
+
   // Semitone grid from note 36 upwards; lines off the score are clipped.
   int32_t y = Y_of_cents(GRID_FIRST_NOTE * 100);
   for (int32_t k = 0; k < GRID_LINES; ++k) {
@@ -433,7 +435,8 @@ void Draw_score(int32_t now) {
       }
       const int32_t x0 = X_of_time(m.start);
       const int32_t x1 = X_of_time(m.end);
-      gdi::Fill_rect(strip.dc, {x0, 0, x1, hm}, Brush_pale_green);
+      gdi::Fill_rect(strip.dc, {x0, 0, x1, hm},
+                     internal::In_passage(m) ? internal::Brush_passage() : Brush_pale_green);
       gdi::Fill_rect(strip.dc, {x0, 0, x0 + 2, hm}, Brush_black);
       gdi::Fill_rect(strip.dc, {x1 - 2, 0, x1, hm}, Brush_black);
       char digits[8];

@@ -118,6 +118,17 @@ struct Text_event {
   std::string_view text;
 };
 
+// The passage played over and over: song ms [start, end), and the analysis-
+// clock time of song time 0 in the pass now playing (playing false: no pass
+// plays now). The strip shades its bars, the score their span.
+struct Passage_span {
+  bool active = false;
+  bool playing = false;
+  int32_t start = 0;
+  int32_t end = 0;
+  int32_t offset = 0;
+};
+
 struct Song_access {
   // The player is in state PLAYING.
   bool (*Is_playing)() = nullptr;
@@ -132,9 +143,11 @@ struct Song_access {
   int32_t (*Song_time)() = nullptr;
   // The loaded song's file name, empty when there is none.
   std::string_view (*File_name)() = nullptr;
+  // The passage the player plays over and over, if any.
+  Passage_span (*Passage)() = nullptr;
 };
 // Installs the table (copied). Missing functions read as: not playing, no
-// notes, no text, song time 0, no file name.
+// notes, no text, song time 0, no file name, no passage.
 void Set_song_access(const Song_access& access);
 // Installs the program's song model and player (midi_pkg) as the song access.
 // Lives in the library vokar_affichage_song, so that drawing alone does not

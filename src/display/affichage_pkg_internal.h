@@ -19,6 +19,14 @@ bool Target(Object_id id, Display_target* target);
 void Refresh(Object_id id);
 void Set_text(Object_id id, std::string_view text);
 
+// The passage played over and over (affichage_pkg_passage.cpp): reads it for
+// the drawing in progress and shades its span on the score, from t_left to
+// now and, while a pass plays, the rest of that pass; In_passage tells the
+// strip which bars to draw in Brush_passage.
+void Shade_passage(gdi::Dc* dc, int32_t h, int32_t t_left, int32_t now);
+bool In_passage(const data_pkg::Played_measure& m);
+gdi::Brush* Brush_passage();
+
 // The integer nearest to v, halves away from zero, kept within +-2^30 so that
 // pixel arithmetic on the result cannot overflow.
 inline int32_t Nearest(double v) {

@@ -55,11 +55,19 @@ std::string_view File_name() {
   return file_name;
 }
 
+Passage_span Passage() {
+  const midi_pkg::Loop loop = midi_pkg::Current_loop();
+  if (!loop.Active()) {
+    return {};
+  }
+  return {true, midi_pkg::Is_playing(), loop.start, loop.end, midi_pkg::Origin()};
+}
+
 }  // namespace
 
 void Use_song_model() {
-  Set_song_access(
-      {midi_pkg::Is_playing, Melody_notes_in, Next_text_event, midi_pkg::Get_song_time, File_name});
+  Set_song_access({midi_pkg::Is_playing, Melody_notes_in, Next_text_event, midi_pkg::Get_song_time,
+                   File_name, Passage});
 }
 
 }  // namespace affichage_pkg

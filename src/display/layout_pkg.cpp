@@ -84,6 +84,9 @@ void Place_geometry(Geometry& g, int32_t cw, int32_t ch) {
   Box& rec = g[REC_ID];
   Box& mesures = g[MESURES_ID];
   Box& score = g[SCORE_ID];
+  Box& tempo_plus = g[TEMPO_PLUS_ID];
+  Box& tempo_moins = g[TEMPO_MOINS_ID];
+  Box& lab_tempo = g[LAB_TEMPO_ID];
 
   // Top band, left: microphone level, level bar, spectrum and the pitch
   // read-outs, with the version label under the note name.
@@ -154,6 +157,15 @@ void Place_geometry(Geometry& g, int32_t cw, int32_t ch) {
   Below(freeze, horiz_plus, 2);
   Right_of(clear, freeze, 3, true);
   Below(rec, freeze, 2);
+
+  // The pace column in the free space between delete and load, its buttons
+  // on the transposition's rows, so that no other object moves.
+  Above(lab_tempo, trans_moins, 2);
+  lab_tempo.x = (clear.x + clear.width + load.x - lab_tempo.width) / 2;
+  tempo_moins.y = trans_moins.y;
+  Centre_on(tempo_moins, lab_tempo);
+  Above(tempo_plus, lab_tempo, 2);
+  Centre_on(tempo_plus, lab_tempo);
 
   // Middle: the measure strip above the bottom band and the score above it,
   // sharing one x and one width so that they share the time axis.

@@ -1,6 +1,6 @@
-// The main window's layout: creates the 38 skinned objects with their fixed
+// The main window's layout: creates the 41 skinned objects with their fixed
 // properties, places them from the client area's size (read-outs and command
-// buttons along the top, transport and labels along the bottom, the score and its
+// buttons along the top, transport, pace and labels along the bottom, the score and its
 // measure strip stretched in between, a column of zoom and scroll buttons on the
 // right), and keeps the main window at least 703 x 535 pixels.
 //
@@ -35,7 +35,8 @@ struct Box {
 // One box per object id (NULL_ID unused).
 using Geometry = std::array<Box, common_types::OBJECT_ID_COUNT>;
 
-// Creates the 38 objects in their fixed order (FADER_ID first, PAUSE_ID last)
+// Creates the 41 objects in their fixed order (FADER_ID first, then PAUSE_ID
+// and the pace's LAB_TEMPO_ID, TEMPO_PLUS_ID and TEMPO_MOINS_ID last)
 // with the palette's fonts and brushes and the skin's bitmaps, fonts and offsets,
 // installs the objects' access table of affichage_pkg, then Resize_window and
 // affichage_pkg::Resize_score. The main window and the background image must

@@ -168,6 +168,17 @@ void Init_objects(window::Window* main) {
                                     skin.Medium_button_offset.y);
   }
 
+  // The song's pace: its read-out between two small buttons, after the
+  // objects every skin knows, with the small buttons' pictures.
+  objects_pkg::Create_text(LAB_TEMPO_ID, true, THIN_FRAME, 32, 24, 4, affichage_pkg::Font_14, BLACK,
+                           Brush_pale_cream, objects_pkg::CENTRE);
+  objects_pkg::Set_text(LAB_TEMPO_ID, "100%");
+  for (const Icon_button& b : {Icon_button{TEMPO_PLUS_ID, res::BMAP_PLUS_ID},
+                               Icon_button{TEMPO_MOINS_ID, res::BMAP_MOINS_ID}}) {
+    objects_pkg::Create_icon_button(b.id, SMALL_FACES, b.icon, skin.Small_button_offset.x,
+                                    skin.Small_button_offset.y);
+  }
+
   affichage_pkg::Set_object_access({Display_of, Refresh_display, Set_object_text});
   Resize_window();
   // The score was created at its nominal size and has just been laid out: its

@@ -194,10 +194,20 @@ intptr_t Handle(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
         midi_pkg::Play_note(affichage_pkg::Note_at_y(Content_y(SCORE_ID, q)));
         return 0;
       }
+      if (p == MESURES_ID) {
+        detail::Measure_press(Content_x(MESURES_ID, q));
+        return 0;
+      }
       return window::Default_proc(w, msg, p, q);
+    case UI_SHIFT_RELEASED:
+      if (p == MESURES_ID) {
+        detail::Measure_click(Content_x(MESURES_ID, q), true);
+        return 0;
+      }
+      return Handle(w, messages::WM_LBUTTONUP, p, q);
     case messages::WM_LBUTTONUP:
       if (p == MESURES_ID) {
-        detail::Measure_click(Content_x(MESURES_ID, q));
+        detail::Measure_click(Content_x(MESURES_ID, q), false);
         return 0;
       }
       if (p == SCORE_ID) {
@@ -211,7 +221,7 @@ intptr_t Handle(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
       }
       return 0;
     case UI_BUTTON_CLICKED:
-      if (p >= SORTIE_ID && p <= DECAL_MOINS_ID) {
+      if ((p >= SORTIE_ID && p <= DECAL_MOINS_ID) || p == TEMPO_PLUS_ID || p == TEMPO_MOINS_ID) {
         detail::Command(static_cast<Object_id>(p));
         return 0;
       }

@@ -2,6 +2,8 @@
 // the measure strip.
 #include <sys/stat.h>
 
+#include <string>
+
 #include "audio/data_pkg.h"
 #include "audio/process_pkg.h"
 #include "audio/wavefile_pkg.h"
@@ -135,6 +137,22 @@ void Load() {
   Show_loaded(midi_pkg::Load_song());
 }
 
+// The log's lines for the song's pace and the passage played over and over.
+constexpr const char* TEMPO_LINE = "Player: tempo ";
+constexpr const char* PASSAGE_LINE = "Player: passage of bars ";
+constexpr const char* NO_PASSAGE_LINE = "Player: no passage";
+
+void Tempo(bool up) {
+  const int32_t tempo =
+      process_pkg::Tempo() + (up ? process_pkg::TEMPO_STEP : -process_pkg::TEMPO_STEP);
+  if (tempo < process_pkg::TEMPO_MIN || tempo > process_pkg::TEMPO_MAX) {
+    return;
+  }
+  process_pkg::Set_tempo(tempo);
+  Show_tempo();
+  logfile::Log_line(TEMPO_LINE + std::to_string(tempo) + " %");
+}
+
 void Transpose(bool up) {
   int32_t t = up ? midi_pkg::Transpose_up() : midi_pkg::Transpose_down();
   affichage_pkg::Set_transposition(t);
@@ -226,15 +244,57 @@ void Unfreeze() {
   s.frozen = false;
 }
 
-void Measure_click(int32_t x) {
+void Show_tempo() {
+  Set_text(LAB_TEMPO_ID, std::to_string(process_pkg::Tempo()) + "%");
+}
+
+namespace {
+
+// The passage between the bars starting at song ms a and b (either order),
+// logged.
+void Set_passage(int32_t a, int32_t b) {
+  const int32_t first = midi_pkg::Measure_index_at(a);
+  const int32_t last = midi_pkg::Measure_index_at(b);
+  if (!midi_pkg::Set_loop(first, last)) {
+    return;
+  }
+  const midi_pkg::Loop loop = midi_pkg::Current_loop();
+  const auto& bars = midi_pkg::Measures();
+  logfile::Log_line(PASSAGE_LINE + std::to_string(bars[static_cast<size_t>(loop.first)].number) +
+                    " to " + std::to_string(bars[static_cast<size_t>(loop.last)].number));
+  Get_state().bar_clicked = loop.start;
+}
+
+}  // namespace
+
+void Measure_press(int32_t x) {
   std::optional<data_pkg::Played_measure> measure = affichage_pkg::Measure_at_x(x);
+  Get_state().bar_pressed = measure ? measure->song_time : -1;
+}
+
+void Measure_click(int32_t x, bool shift) {
+  auto& s = Get_state();
+  std::optional<data_pkg::Played_measure> measure = affichage_pkg::Measure_at_x(x);
+  const int32_t pressed = s.bar_pressed;
+  s.bar_pressed = -1;
   if (!measure) {
     return;
   }
-  if (Get_state().frozen) {
+  const int32_t first = shift ? s.bar_clicked : pressed;
+  const bool passage = first >= 0 && (shift || first != measure->song_time);
+  if (s.frozen) {
     Unfreeze();
   }
-  midi_pkg::Seek(measure->song_time);
+  if (passage) {
+    Set_passage(first, measure->song_time);
+  } else {
+    if (midi_pkg::Current_loop().Active()) {
+      midi_pkg::Clear_loop();
+      logfile::Log_line(NO_PASSAGE_LINE);
+    }
+    midi_pkg::Seek(measure->song_time);
+    s.bar_clicked = measure->song_time;
+  }
   affichage_pkg::Reload_texte();
   Show_play_state();
 }
@@ -305,6 +365,10 @@ void Command(Object_id id) {
     case TRANS_PLUS_ID:
     case TRANS_MOINS_ID:
       Transpose(id == TRANS_PLUS_ID);
+      break;
+    case TEMPO_PLUS_ID:
+    case TEMPO_MOINS_ID:
+      Tempo(id == TEMPO_PLUS_ID);
       break;
     case SCROLL_PLUS_ID:
     case SCROLL_MOINS_ID:

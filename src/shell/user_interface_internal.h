@@ -24,6 +24,10 @@ struct State {
   bool frozen = false;
   bool play_enabled_at_freeze = false;
   bool playing_at_freeze = false;
+  // The measure strip: the song time of the bar pressed and of the bar last
+  // clicked (a passage's first bar); -1 when none.
+  int32_t bar_pressed = -1;
+  int32_t bar_clicked = -1;
 };
 State& Get_state();
 
@@ -50,7 +54,14 @@ void Freeze();
 void Unfreeze();
 // The history lift as the live view shows it: disabled, at its start place.
 void Rest_history_lift();
-void Measure_click(int32_t x);
+// The measure strip: a press at x, and the release at x. A release over the
+// bar pressed, without Shift, jumps there and ends the passage played over
+// and over; a release over another bar (a drag), or with Shift over any bar,
+// plays the passage from the bar pressed or clicked before to this one.
+void Measure_press(int32_t x);
+// LAB_TEMPO_ID := the song's pace ("100%").
+void Show_tempo();
+void Measure_click(int32_t x, bool shift);
 // Logs and reports the failure of the help or home page opener (id AIDE_ID or
 // GOTO_SITE_ID) with the opener's result code.
 void Opener_failed(Object_id id, intptr_t result);

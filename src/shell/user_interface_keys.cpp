@@ -45,6 +45,9 @@ constexpr Entry SHORTCUTS[] = {
     {WM_CHAR, '-', 0, ZOOM_MOINS_ID, ZOOM_MOINS_ID, true, 0},
     {WM_KEYDOWN, messages::VK_PRIOR, 0, TRANS_PLUS_ID, TRANS_PLUS_ID, true, 0},
     {WM_KEYDOWN, messages::VK_NEXT, 0, TRANS_MOINS_ID, TRANS_MOINS_ID, true, 0},
+    // The song's pace: slower and faster, as media players have them.
+    {WM_CHAR, '[', 0, TEMPO_MOINS_ID, TEMPO_MOINS_ID, true, 0},
+    {WM_CHAR, ']', 0, TEMPO_PLUS_ID, TEMPO_PLUS_ID, true, 0},
     // The buttons with the up and down arrows.
     {WM_KEYDOWN, messages::VK_UP, 0, SCROLL_PLUS_ID, SCROLL_PLUS_ID, true, 0},
     {WM_KEYDOWN, messages::VK_DOWN, 0, SCROLL_MOINS_ID, SCROLL_MOINS_ID, true, 0},

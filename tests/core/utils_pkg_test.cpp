@@ -96,10 +96,11 @@ TEST_F(Utils_test, info_box_is_not_logged) {
 }
 
 TEST(Common_types, object_names_follow_the_enumeration) {
-  EXPECT_EQ(common_types::OBJECT_ID_COUNT, 39);
+  EXPECT_EQ(common_types::OBJECT_ID_COUNT, 42);
   EXPECT_EQ(common_types::Object_name(common_types::NULL_ID), "NULL_ID");
   EXPECT_EQ(common_types::Object_name(common_types::SORTIE_ID), "SORTIE_ID");
   EXPECT_EQ(common_types::Object_name(common_types::LAB_TRANS_ID), "LAB_TRANS_ID");
+  EXPECT_EQ(common_types::Object_name(common_types::LAB_TEMPO_ID), "LAB_TEMPO_ID");
   EXPECT_EQ(common_types::SORTIE_ID, 13);
   EXPECT_EQ(common_types::ASCENSEUR_H_ID, 35);
 }

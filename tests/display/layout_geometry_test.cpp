@@ -33,13 +33,14 @@ Geometry Default_sizes() {
   size(FREQ_ID, 35, 22);
   size(LAB_TRANS_ID, 28 + 4, 24 + 4);
   size(LAB_DECAL_ID, 28 + 4, 24 + 4);
+  size(LAB_TEMPO_ID, 32 + 4, 24 + 4);
   for (Object_id id :
        {SORTIE_ID, AIDE_ID, GOTO_SITE_ID, PARAM_ID, REC_ID, FREEZE_ID, CLEAR_ID, OPTIONS_ID}) {
     size(id, 60, 40);
   }
-  for (Object_id id :
-       {ZOOM_PLUS_ID, ZOOM_MOINS_ID, TRANS_PLUS_ID, TRANS_MOINS_ID, DECAL_PLUS_ID, DECAL_MOINS_ID,
-        HORIZ_PLUS_ID, HORIZ_MOINS_ID, SCROLL_PLUS_ID, SCROLL_MOINS_ID}) {
+  for (Object_id id : {ZOOM_PLUS_ID, ZOOM_MOINS_ID, TRANS_PLUS_ID, TRANS_MOINS_ID, DECAL_PLUS_ID,
+                       DECAL_MOINS_ID, HORIZ_PLUS_ID, HORIZ_MOINS_ID, SCROLL_PLUS_ID,
+                       SCROLL_MOINS_ID, TEMPO_PLUS_ID, TEMPO_MOINS_ID}) {
     size(id, 20, 20);
   }
   for (Object_id id : {LOAD_ID, PLAY_ID, STOP_ID, PAUSE_ID}) {
@@ -79,12 +80,35 @@ TEST(Layout_geometry, EveryObjectAtItsPlaceInTheSmallestWindow) {
       {CLEAR_ID, {78, 397, 60, 40}},         {REC_ID, {15, 439, 60, 40}},
       {MESURES_ID, {15, 347, 637, 26}},      {SCORE_ID, {15, 130, 637, 214}},
       {SCROLL_MOINS_ID, {655, 324, 20, 20}}, {ASCENSEUR_V_ID, {656, 200, 18, 122}},
+      {LAB_TEMPO_ID, {141, 431, 36, 28}},    {TEMPO_PLUS_ID, {149, 409, 20, 20}},
+      {TEMPO_MOINS_ID, {149, 461, 20, 20}},
   };
   for (const Row& row : expected) {
     EXPECT_EQ(g[row.id], row.box) << Object_name(row.id);
   }
   const window::Rect version = layout_pkg::Version_rect();
   EXPECT_EQ(version, (window::Rect{394, 108, 514, 132}));
+}
+
+// The pace column sits in space no other object uses, at every size.
+TEST(Layout_geometry, ThePaceColumnOverlapsNoOtherObject) {
+  auto overlap = [](const Box& a, const Box& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+  };
+  for (const auto& [dw, dh] : {std::pair{0, 0}, std::pair{100, 0}, std::pair{513, 349}}) {
+    Geometry g = Default_sizes();
+    layout_pkg::Place_geometry(g, CW + dw, CH + dh);
+    for (Object_id pace : {TEMPO_PLUS_ID, TEMPO_MOINS_ID, LAB_TEMPO_ID}) {
+      for (int id = FADER_ID; id < OBJECT_ID_COUNT; ++id) {
+        if (id != pace) {
+          EXPECT_FALSE(overlap(g[pace], g[id]))
+              << Object_name(pace) << " and " << Object_name(static_cast<Object_id>(id)) << " at +"
+              << dw << " +" << dh;
+        }
+      }
+    }
+  }
 }
 
 TEST(Layout_geometry, ScoreStripAndLiftsStretchWithTheWindow) {

@@ -69,7 +69,7 @@ class Layout_test : public ::testing::Test {
   }
 };
 
-TEST_F(Layout_test, CreatesTheThirtyEightObjectsInOrder) {
+TEST_F(Layout_test, CreatesTheFortyOneObjectsInOrder) {
   const std::vector<Object_id> expected = {
       FADER_ID,      ASCENSEUR_H_ID, ASCENSEUR_V_ID, VOLUME_ID,       SPECTRE_ID,    SCORE_ID,
       MESURES_ID,    TEXTE_ID,       COMPTEUR_ID,    PITCH_ID,        NOM_ID,        OCT_ID,
@@ -77,7 +77,7 @@ TEST_F(Layout_test, CreatesTheThirtyEightObjectsInOrder) {
       GOTO_SITE_ID,  PARAM_ID,       REC_ID,         FREEZE_ID,       CLEAR_ID,      OPTIONS_ID,
       ZOOM_PLUS_ID,  ZOOM_MOINS_ID,  TRANS_PLUS_ID,  TRANS_MOINS_ID,  DECAL_PLUS_ID, DECAL_MOINS_ID,
       HORIZ_PLUS_ID, HORIZ_MOINS_ID, SCROLL_PLUS_ID, SCROLL_MOINS_ID, LOAD_ID,       PLAY_ID,
-      STOP_ID,       PAUSE_ID};
+      STOP_ID,       PAUSE_ID,       LAB_TEMPO_ID,   TEMPO_PLUS_ID,   TEMPO_MOINS_ID};
   std::vector<Object_id> listed;
   for (const objects_pkg::Ui_object* o = objects_pkg::Get_object(FADER_ID); o; o = o->next) {
     listed.push_back(o->id);

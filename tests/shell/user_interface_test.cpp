@@ -93,6 +93,8 @@ TEST(User_interface, keys_map_to_the_buttons_they_press) {
       {WM_KEYDOWN, messages::VK_DOWN, KEY_REPEAT, false, {SCROLL_MOINS_ID}},
       {WM_KEYDOWN, messages::VK_LEFT, 0, false, {ASCENSEUR_H_ID, -10}},
       {WM_KEYDOWN, messages::VK_RIGHT, KEY_REPEAT, false, {ASCENSEUR_H_ID, 10}},
+      {WM_CHAR, '[', 0, true, {TEMPO_MOINS_ID}},
+      {WM_CHAR, ']', KEY_REPEAT, false, {TEMPO_PLUS_ID}},
       {WM_KEYDOWN, messages::VK_RETURN, 0, false, {}},
       {WM_KEYDOWN, 'P', 0, false, {}},
   };
