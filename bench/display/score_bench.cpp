@@ -1,6 +1,7 @@
 // Cost of one full score redraw (ten a second while live) on the initial
 // 622 x 275 score with a busy history: a minute of sung points (about 134 a
-// second), a played note every 250 ms and a measure every 2 s, and the coming
+// second), played notes 50 ms apart (every third one long enough to be marked
+// with how it was sung), a measure every 2 s, and the coming
 // notes of a playing song. The baseline is the score's background fill alone,
 // measured in the same run; compare the two, not the bare times.
 #include <benchmark/benchmark.h>
@@ -66,8 +67,12 @@ void Set_up() {
     data_pkg::Add_sung_point(t, static_cast<int16_t>(6000 + (t / 300) % 12 * 100),
                              (t / 2000) % 5 == 4 ? 0 : 1000);
   }
-  for (int32_t t = 0; t < NOW; t += 250) {
-    data_pkg::Add_played_note(t, t + 200, static_cast<int16_t>(5500 + (t / 250) % 15 * 100));
+  // Mostly short notes, every third one held 700 ms: long enough for the score
+  // to mark how it was sung.
+  for (int32_t t = 0, k = 0; t < NOW; ++k) {
+    const int32_t length = k % 3 == 0 ? 700 : 200;
+    data_pkg::Add_played_note(t, t + length, static_cast<int16_t>(5500 + (t / 250) % 15 * 100));
+    t += length + 50;
   }
   for (int32_t t = 0, n = 1; t < NOW; t += 2000, ++n) {
     data_pkg::Add_played_measure(t, t + 2000, t, static_cast<int16_t>(n));
