@@ -1,10 +1,15 @@
 // Reading a 1 MB MIDI file and the steps of a load after it (times, polyphony,
-// melody, lyrics, bars), against reading the same bytes with no parsing at all.
+// melody, lyrics, bars), against reading the same bytes with no parsing at all;
+// and loading a file of the same size made of 150,000 tempo changes with 4 ms
+// bars (32,767 bars, the most a song may have), where bar building meets long
+// tempo lists.
 //
 //   midi_load_bench --benchmark_repetitions=15 --benchmark_report_aggregates_only=true
 //
 // Compare the medians: load / read_bytes is the cost of the reader and the song
 // model over the file service's own cost. Target: a whole load under 50 ms.
+// load_tempo_changes / load_song: the tempo-heavy file must cost no more than a
+// few times the normal song of the same size.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -36,6 +41,17 @@ void Put_32(std::vector<uint8_t>& out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) {
     out.push_back(static_cast<uint8_t>(v >> s));
   }
+}
+
+std::string Write_temp(const std::vector<uint8_t>& file, const char* what) {
+  std::string path =
+      (std::filesystem::temp_directory_path() /
+       ("vokar-bench-" + std::string(what) + "-" + std::to_string(getpid()) + ".mid"))
+          .string();
+  FILE* out = std::fopen(path.c_str(), "wb");
+  std::fwrite(file.data(), 1, file.size(), out);
+  std::fclose(out);
+  return path;
 }
 
 // A karaoke-like song of about 1 MB: a tempo track, a one-voice melody with a
@@ -87,17 +103,54 @@ std::string Make_song() {
     t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
     add_track(t);
   }
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("vokar-bench-" + std::to_string(getpid()) + ".mid"))
-                         .string();
-  FILE* out = std::fopen(path.c_str(), "wb");
-  std::fwrite(file.data(), 1, file.size(), out);
-  std::fclose(out);
-  return path;
+  return Write_temp(file, "song");
+}
+
+// About 1 MB: a tempo track of 150,000 tempo changes between 1,000 and 1,099 us
+// per quarter note (1 ms quarters at 96 ticks, so 4 ms bars of 4/4), mostly one
+// quarter apart and every seventh half of one (no time at all in whole ms), so
+// that the song lasts about 128 s: 32,143 bars. A one-voice melody of a few
+// notes spans it.
+std::string Make_tempo_changes() {
+  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x00, 0x60};
+  auto add_track = [&file](const std::vector<uint8_t>& events) {
+    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    Put_32(file, static_cast<uint32_t>(events.size()));
+    file.insert(file.end(), events.begin(), events.end());
+  };
+  const int changes = 150000;
+  uint32_t ticks = 0;
+  std::vector<uint8_t> t = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08};
+  for (int i = 0; i < changes; ++i) {
+    const uint32_t delta = i == 0 ? 0 : (i % 7 == 0 ? 48 : 96);
+    Var_length(t, delta);
+    ticks += delta;
+    uint32_t us = 1000 + static_cast<uint32_t>(i % 100);
+    t.insert(t.end(), {0xFF, 0x51, 0x03, static_cast<uint8_t>(us >> 16),
+                       static_cast<uint8_t>(us >> 8), static_cast<uint8_t>(us)});
+  }
+  t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
+  add_track(t);
+  t.clear();
+  const int notes = 8;
+  const uint32_t note_ticks = ticks / notes;
+  for (int n = 0; n < notes; ++n) {
+    t.insert(t.end(), {0x00, 0x90, static_cast<uint8_t>(60 + n), 100});
+    Var_length(t, note_ticks);
+    t.insert(t.end(), {0x80, static_cast<uint8_t>(60 + n), 0});
+  }
+  t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
+  add_track(t);
+  return Write_temp(file, "tempo");
 }
 
 const std::string& Song_path() {
   static const std::string path = Make_song();
+  return path;
+}
+
+const std::string& Tempo_changes_path() {
+  static const std::string path = Make_tempo_changes();
   return path;
 }
 
@@ -125,29 +178,41 @@ void BM_read_midi_file(benchmark::State& state) {
 }
 BENCHMARK(BM_read_midi_file)->Unit(benchmark::kMillisecond);
 
-void BM_load_song(benchmark::State& state) {
+void Load(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     midi_pkg::Prepared_song prepared;
     auto result = midi_pkg::Prepare_song(
-        Song_path(), [&prepared](const midi_pkg::Song&) { return prepared.candidates.front(); },
-        prepared);
+        path, [&prepared](const midi_pkg::Song&) { return prepared.candidates.front(); }, prepared);
     if (result != midi_pkg::Prepare_result::READY) {
       state.SkipWithError("the benchmark song did not load");
       break;
     }
     benchmark::DoNotOptimize(prepared.measures.data());
+    state.counters["bars"] = static_cast<double>(prepared.measures.size());
   }
 }
+
+void BM_load_song(benchmark::State& state) {
+  Load(state, Song_path());
+}
 BENCHMARK(BM_load_song)->Unit(benchmark::kMillisecond);
+
+void BM_load_tempo_changes(benchmark::State& state) {
+  Load(state, Tempo_changes_path());
+}
+BENCHMARK(BM_load_tempo_changes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::printf("song: %s, %ju bytes\n", Song_path().c_str(),
-              static_cast<uintmax_t>(std::filesystem::file_size(Song_path())));
+  for (const std::string* path : {&Song_path(), &Tempo_changes_path()}) {
+    std::printf("%s: %ju bytes\n", path->c_str(),
+                static_cast<uintmax_t>(std::filesystem::file_size(*path)));
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::filesystem::remove(Song_path());
+  std::filesystem::remove(Tempo_changes_path());
   return 0;
 }

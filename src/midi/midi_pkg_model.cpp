@@ -235,24 +235,53 @@ int32_t Find_lyrics_track(Song& song) {
 
 namespace {
 
-// The value of the last entry whose ms < s or whose ms = 0, or nullptr. Where
-// none qualifies, a first entry that comes no later than the song's first note
-// counts too: it is the song's opening value, only written a little after
-// tick 0. (One common converter writes the tempo and signature at tick 1; read
-// strictly, bar 1 then took the default tempo and every later bar line stood
-// hundreds of ms off the music.)
-const Event* In_force(const std::vector<Event>& list, int32_t s, int32_t first_note) {
-  const Event* found = nullptr;
-  for (const Event& entry : list) {
-    if (entry.ms < s || entry.ms == 0) {
-      found = &entry;
+// The entry of a song-wide list in force at each bar start, for bar starts that
+// only grow: the last entry, in list order, whose ms < s or whose ms = 0, or
+// nullptr. Where none qualifies, a first entry that comes no later than the
+// song's first note counts too: it is the song's opening value, only written a
+// little after tick 0. (One common converter writes the tempo and signature at
+// tick 1; read strictly, bar 1 then took the default tempo and every later bar
+// line stood hundreds of ms off the music.)
+//
+// List order is not always time order (see Tempo_in_force), so the entries are
+// put in time order once and a cursor walks them as the bars advance: an entry
+// qualifies for good once its ms is below a bar start, and the answer is the
+// latest list position among those that qualify. The whole walk costs one sort
+// and one pass, however many bars and entries there are.
+class In_force_walk {
+ public:
+  In_force_walk(const std::vector<Event>& list, int32_t first_note) : list_(list) {
+    by_ms_.resize(list.size());
+    std::iota(by_ms_.begin(), by_ms_.end(), size_t{0});
+    std::stable_sort(by_ms_.begin(), by_ms_.end(),
+                     [&list](size_t a, size_t b) { return list[a].ms < list[b].ms; });
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i].ms == 0) {
+        latest_ = i;
+      }
+    }
+    if (!list.empty() && list.front().ms <= first_note) {
+      opening_ = &list.front();
     }
   }
-  if (found == nullptr && !list.empty() && list.front().ms <= first_note) {
-    found = &list.front();
+
+  // s must not be less than at the previous call.
+  const Event* At(int32_t s) {
+    while (next_ < by_ms_.size() && list_[by_ms_[next_]].ms < s) {
+      latest_ = latest_ == NONE_YET ? by_ms_[next_] : std::max(latest_, by_ms_[next_]);
+      ++next_;
+    }
+    return latest_ == NONE_YET ? opening_ : &list_[latest_];
   }
-  return found;
-}
+
+ private:
+  static constexpr size_t NONE_YET = SIZE_MAX;
+  const std::vector<Event>& list_;
+  std::vector<size_t> by_ms_;  // list positions in ms order
+  size_t next_ = 0;            // first of by_ms_ not yet below a bar start
+  size_t latest_ = NONE_YET;   // latest list position that qualifies
+  const Event* opening_ = nullptr;
+};
 
 // The time of the song's first NOTE_ON in any track, or 0 without one.
 int32_t First_note_time(const Song& song) {
@@ -268,10 +297,11 @@ int32_t First_note_time(const Song& song) {
   return first == INT32_MAX ? 0 : first;
 }
 
-int32_t Bar_length(const Song& song, int32_t s, int32_t first_note) {
+// The length of the bar starting at s, from the tempo and signature in force.
+int32_t Bar_length(In_force_walk& tempo_at, In_force_walk& signature_at, int32_t s) {
   const char* place = "midi_pkg.Build_measures: bar length";
-  const Event* tempo_entry = In_force(song.tempo_list, s, first_note);
-  const Event* signature = In_force(song.signature_list, s, first_note);
+  const Event* tempo_entry = tempo_at.At(s);
+  const Event* signature = signature_at.At(s);
   int32_t tempo = tempo_entry ? tempo_entry->tempo : DEFAULT_TEMPO;
   int32_t numerator = signature ? signature->numerator : 4;
   int32_t exponent = signature ? signature->denominator_exponent : 2;
@@ -294,14 +324,16 @@ std::vector<Measure> Build_measures(const Song& song, const std::vector<Melody_n
   const char* place = "midi_pkg.Build_measures: overflow";
   std::vector<Measure> bars;
   const int32_t first_note = First_note_time(song);
-  int32_t length = Bar_length(song, 0, first_note);
+  In_force_walk tempo_at(song.tempo_list, first_note);
+  In_force_walk signature_at(song.signature_list, first_note);
+  int32_t length = Bar_length(tempo_at, signature_at, 0);
   bars.push_back(Measure{0, length, 1});
   while (bars.back().end < song_length) {
     if (static_cast<int32_t>(bars.size()) == MAX_MEASURES) {
       throw Invalid_midi("midi_pkg.Build_measures: too many bars");
     }
     int32_t s = bars.back().end;
-    bars.push_back(Measure{s, Checked_add(s, Bar_length(song, s, first_note), place),
+    bars.push_back(Measure{s, Checked_add(s, Bar_length(tempo_at, signature_at, s), place),
                            static_cast<int16_t>(bars.size() + 1)});
   }
   if (notes.empty()) {
