@@ -143,13 +143,15 @@ void Draw_time_axis(const Canvas& c, const Input& in) {
     }
   }
   const int32_t step = step_s * 1000;
-  // The first whole step at or after the start (song times may be negative).
-  int32_t t = in.from >= 0 ? (in.from + step - 1) / step * step : -(-in.from / step * step);
-  for (; t <= in.to; t += step) {
-    const int32_t x = c.scale.X(t);
+  // The first whole step at or after the start (song times may be negative);
+  // counted in 64 bits so that a span ending near the largest time cannot wrap.
+  const int64_t from = in.from;
+  for (int64_t t = from >= 0 ? (from + step - 1) / step * step : -(-from / step * step); t <= in.to;
+       t += step) {
+    const int32_t x = c.scale.X(static_cast<int32_t>(t));
     Fill(c, {x, c.Plot_bottom(), x + 1, c.Plot_bottom() + 5}, {60, 60, 60});
     char label[24];
-    std::snprintf(label, sizeof label, "%d s", t / 1000);
+    std::snprintf(label, sizeof label, "%lld s", static_cast<long long>(t / 1000));
     Text(c, label, {x - 40, c.Plot_bottom() + 5, x + 40, c.height}, gdi::DT_CENTER, {60, 60, 60});
   }
 }
