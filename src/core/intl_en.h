@@ -72,4 +72,18 @@ inline constexpr const char* PASS_SUMMARY_SILENT =
     "Nothing sung on the melody, notes sung: %d / %d";
 inline constexpr const char* PASS_OCTAVE_ERRORS = ", octave errors: %d";
 
+// Latency calibration: the result line, the reasons a measurement is refused
+// (printf formats), and the dialog's texts.
+inline constexpr const char* LATENCY_RESULT = "latency %d ms (spread %d ms, %d of %d notes heard)";
+inline constexpr const char* LATENCY_NO_SOUND =
+    "No sound came back: turn the speakers up or hold the microphone near them";
+inline constexpr const char* LATENCY_FEW_NOTES =
+    "Only %d of %d notes were heard: turn the speakers up, hold the microphone near them "
+    "and keep the room quiet";
+inline constexpr const char* LATENCY_SPREAD =
+    "The delay varied too much (spread %d ms): keep the room quiet and calibrate again";
+inline constexpr const char* LATENCY_NO_DEVICE =
+    "No MIDI device or no microphone is chosen: choose them with the parameters button";
+inline constexpr const char* LATENCY_DEVICE_FAILED = "The device could not be opened: %s";
+
 }  // namespace intl_en
