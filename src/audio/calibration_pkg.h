@@ -26,6 +26,7 @@
 #include <string>
 
 #include "audio/data_pkg.h"
+#include "config/registre_pkg.h"
 
 namespace calibration_pkg {
 
@@ -46,8 +47,8 @@ inline constexpr int32_t OUTLIER_MS = 60;
 // Accepted when at least 3 notes in 4 were heard and the spread is at most this.
 inline constexpr int32_t MAX_SPREAD_MS = 20;
 // The range of a stored or typed latency.
-inline constexpr int32_t MANUAL_MIN_MS = -500;
-inline constexpr int32_t MANUAL_MAX_MS = 1000;
+inline constexpr int32_t MANUAL_MIN_MS = registre_pkg::LATENCY_MIN_MS;
+inline constexpr int32_t MANUAL_MAX_MS = registre_pkg::LATENCY_MAX_MS;
 // General MIDI program of the calibration notes (0-based: clarinet), a clear,
 // steady tone with strong harmonics, and the channel it plays on.
 inline constexpr int32_t PROGRAM = 71;

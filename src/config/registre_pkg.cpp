@@ -1,7 +1,9 @@
 #include "config/registre_pkg.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "core/common_types.h"
@@ -73,9 +75,9 @@ bool Offered(const std::string& line, const std::vector<std::string>& songs) {
          std::find(songs.begin(), songs.end(), line) == songs.end();
 }
 
-// The stored list's text, "" when there is none (absent is the normal state
-// before the first song, so it is not logged).
-std::string Stored_songs() {
+// A list value's text, "" when there is none (absent is the normal state
+// before the first song or measurement, so it is not logged).
+std::string Stored_list(const char* operation, const char* name) {
   registry::Key* raw = nullptr;
   if (registry::Open_key(Config_key, registry::Access::READ, &raw) != registry::ERROR_SUCCESS) {
     return {};
@@ -83,16 +85,15 @@ std::string Stored_songs() {
   registry::Unique_key key(raw);
   auto type = registry::Value_type::NONE;
   uint32_t size = 0;
-  if (registry::Query_value(key.get(), RECENT_SONGS, &type, nullptr, &size) !=
-      registry::ERROR_SUCCESS) {
+  if (registry::Query_value(key.get(), name, &type, nullptr, &size) != registry::ERROR_SUCCESS) {
     return {};
   }
   if (type != registry::Value_type::STRING) {
-    Log_wrong_type("Remembered_songs", RECENT_SONGS);
+    Log_wrong_type(operation, name);
     return {};
   }
   std::string text(size, '\0');
-  if (registry::Query_value(key.get(), RECENT_SONGS, &type, text.data(), &size) !=
+  if (registry::Query_value(key.get(), name, &type, text.data(), &size) !=
           registry::ERROR_SUCCESS ||
       size == 0) {
     return {};
@@ -106,7 +107,7 @@ std::string Stored_songs() {
 std::vector<std::string> Remembered_songs() {
   Log_damaged_files();
   std::vector<std::string> songs;
-  std::istringstream lines(Stored_songs());
+  std::istringstream lines(Stored_list("Remembered_songs", RECENT_SONGS));
   for (std::string line; songs.size() < REMEMBERED_SONGS && std::getline(lines, line);) {
     if (Offered(line, songs)) {
       songs.push_back(line);
@@ -282,6 +283,83 @@ bool Read_config() {
     }
     return false;
   }
+}
+
+namespace {
+
+constexpr const char* LATENCIES = "Latencies";
+
+// One stored latency: "MS<TAB>MIDI device<TAB>microphone".
+struct Latency_line {
+  int32_t ms = 0;
+  std::string midi;
+  std::string microphone;
+};
+
+std::optional<Latency_line> Parse_latency(const std::string& line) {
+  const size_t first = line.find('\t');
+  const size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+  if (second == std::string::npos) {
+    return std::nullopt;
+  }
+  Latency_line parsed;
+  const char* end = line.data() + first;
+  if (std::from_chars(line.data(), end, parsed.ms).ptr != end) {
+    return std::nullopt;
+  }
+  parsed.midi = line.substr(first + 1, second - first - 1);
+  parsed.microphone = line.substr(second + 1);
+  return parsed;
+}
+
+std::vector<Latency_line> Stored_latencies() {
+  std::vector<Latency_line> stored;
+  std::istringstream lines(Stored_list("Latency", LATENCIES));
+  for (std::string line; std::getline(lines, line);) {
+    if (std::optional<Latency_line> parsed = Parse_latency(line)) {
+      stored.push_back(*parsed);
+    }
+  }
+  return stored;
+}
+
+}  // namespace
+
+int32_t Latency(const std::string& midi, const std::string& microphone) {
+  for (const Latency_line& line : Stored_latencies()) {
+    if (line.midi == midi && line.microphone == microphone) {
+      return std::clamp(line.ms, LATENCY_MIN_MS, LATENCY_MAX_MS);
+    }
+  }
+  return 0;
+}
+
+bool Set_latency(const std::string& midi, const std::string& microphone, int32_t ms) {
+  if ((midi + microphone).find_first_of("\t\n\r") != std::string::npos) {
+    return false;
+  }
+  std::string text = std::to_string(std::clamp(ms, LATENCY_MIN_MS, LATENCY_MAX_MS)) + '\t' + midi +
+                     '\t' + microphone;
+  size_t kept = 1;
+  for (const Latency_line& other : Stored_latencies()) {
+    if ((other.midi != midi || other.microphone != microphone) && kept < REMEMBERED_LATENCIES) {
+      text += '\n' + std::to_string(other.ms) + '\t' + other.midi + '\t' + other.microphone;
+      ++kept;
+    }
+  }
+  registry::Key* raw = nullptr;
+  if (registry::Create_key(Config_key, &raw) != registry::ERROR_SUCCESS) {
+    utils_pkg::Windows_error("Registre_pkg.Set_latency: RegCreateKeyEx");
+    return false;
+  }
+  registry::Unique_key key(raw);
+  if (registry::Set_value(key.get(), LATENCIES, registry::Value_type::STRING, text.c_str(),
+                          static_cast<uint32_t>(text.size() + 1)) != registry::ERROR_SUCCESS) {
+    utils_pkg::Windows_error(std::string("Registre_pkg.Set_latency: RegSetValueEx '") + LATENCIES +
+                             "'");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace registre_pkg

@@ -92,4 +92,18 @@ void Store_config();
 // taken as stored: checking the devices and rate is the capture side's business.
 bool Read_config();
 
+// The latency measured or typed for a pair of devices (the MIDI output's name
+// and the microphone's name, exact bytes), kept as one string value
+// "Latencies" of LF-separated lines "MS<TAB>MIDI device<TAB>microphone", the
+// pair set last first, at most REMEMBERED_LATENCIES pairs.
+inline constexpr size_t REMEMBERED_LATENCIES = 12;
+inline constexpr int32_t LATENCY_MIN_MS = -500;
+inline constexpr int32_t LATENCY_MAX_MS = 1000;
+// ms, brought into LATENCY_MIN_MS..LATENCY_MAX_MS; 0 when none is stored for
+// the pair. Never throws.
+int32_t Latency(const std::string& midi, const std::string& microphone);
+// Stores it (clamped) for the pair. False, and nothing stored, when a name holds
+// a tab or a line break or the write fails (logged through Windows_error).
+bool Set_latency(const std::string& midi, const std::string& microphone, int32_t ms);
+
 }  // namespace registre_pkg

@@ -458,4 +458,46 @@ TEST_F(Remembered_songs, AFailedWriteIsLoggedAndNotThrown) {
   EXPECT_NE(Log().find("Registre_pkg.Remember_song"), std::string::npos);
 }
 
+// The latency of each device pair: 0 until one is stored, each pair its own,
+// the newest first, the oldest dropped past the limit, clamped to the range.
+TEST_F(Registre_pkg, LatencyPerDevicePair) {
+  EXPECT_EQ(registre_pkg::Latency("Synth", "Mic"), 0);
+  ASSERT_TRUE(registre_pkg::Set_latency("Synth", "Mic", 143));
+  ASSERT_TRUE(registre_pkg::Set_latency("Synth", "USB Mic", -20));
+  ASSERT_TRUE(registre_pkg::Set_latency("Port 1", "Mic", 250));
+  struct Pair {
+    const char* midi;
+    const char* microphone;
+    int32_t ms;
+  };
+  const Pair pairs[] = {{"Synth", "Mic", 143},    {"Synth", "USB Mic", -20}, {"Port 1", "Mic", 250},
+                        {"Port 1", "USB Mic", 0}, {"Synth", "Mic ", 0},      {"", "", 0}};
+  for (const Pair& p : pairs) {
+    EXPECT_EQ(registre_pkg::Latency(p.midi, p.microphone), p.ms) << p.midi << "/" << p.microphone;
+  }
+  ASSERT_TRUE(registre_pkg::Set_latency("Synth", "Mic", 5000));  // replaced, clamped
+  EXPECT_EQ(registre_pkg::Latency("Synth", "Mic"), registre_pkg::LATENCY_MAX_MS);
+  ASSERT_TRUE(registre_pkg::Set_latency("Synth", "Mic", -900));
+  EXPECT_EQ(registre_pkg::Latency("Synth", "Mic"), registre_pkg::LATENCY_MIN_MS);
+  EXPECT_FALSE(registre_pkg::Set_latency("Syn\tth", "Mic", 10));
+  EXPECT_FALSE(registre_pkg::Set_latency("Synth", "M\nic", 10));
+  for (size_t i = 0; i < registre_pkg::REMEMBERED_LATENCIES; ++i) {
+    ASSERT_TRUE(registre_pkg::Set_latency("Port " + std::to_string(i + 10), "Mic", 7));
+  }
+  EXPECT_EQ(registre_pkg::Latency("Port 21", "Mic"), 7);
+  EXPECT_EQ(registre_pkg::Latency("Port 10", "Mic"), 7);
+  EXPECT_EQ(registre_pkg::Latency("Synth", "Mic"), 0);  // the oldest went
+}
+
+TEST_F(Registre_pkg, DamagedLatencyLinesReadAsNone) {
+  Write_user("Latencies\tstr\tabc\\tSynth\\tMic\\n12\\tSynth\\n30\\tPort\\tMic\n");
+  EXPECT_EQ(registre_pkg::Latency("Synth", "Mic"), 0);
+  EXPECT_EQ(registre_pkg::Latency("Port", "Mic"), 30);
+  Write_user("Latencies\tint\t5\n");
+  EXPECT_EQ(registre_pkg::Latency("Port", "Mic"), 0);
+  ASSERT_TRUE(
+      registre_pkg::Set_latency("Port", "Mic", 40));  // a list of the right type replaces it
+  EXPECT_EQ(registre_pkg::Latency("Port", "Mic"), 40);
+}
+
 }  // namespace
