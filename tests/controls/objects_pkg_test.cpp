@@ -40,7 +40,8 @@ bool throw_on_click = false;
 // background.
 intptr_t Parent_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
   if (msg == objects_pkg::UI_FADER_MOVED || msg == objects_pkg::UI_BUTTON_CLICKED ||
-      msg == objects_pkg::UI_COUNTER_PAINTED || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP) {
+      msg == objects_pkg::UI_COUNTER_PAINTED || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP ||
+      msg == common_types::UI_SHIFT_RELEASED) {
     received.push_back({msg, p, q});
     if (throw_on_click && msg == objects_pkg::UI_BUTTON_CLICKED) {
       throw std::runtime_error("click handler failed");
@@ -596,6 +597,33 @@ TEST_F(Objects_test, leaving_the_score_with_the_button_held_releases_it) {
   EXPECT_EQ(ups[0].p, SCORE_ID);
   EXPECT_EQ(ups[0].q, 0);
   EXPECT_EQ(window::Get_capture(), nullptr);
+}
+
+// A release over a display tells whether Shift was held (the measure strip
+// marks a passage with it); the press is forwarded alike either way.
+TEST_F(Objects_test, a_display_tells_a_release_with_shift_apart) {
+  gdi::Brush white{gdi::RGB(255, 255, 255)};
+  Ui_object* strip =
+      objects_pkg::Create_display(MESURES_ID, true, DISPLAY_FRAME, 300, 18, &white, true);
+  Place(strip, 20, 300);
+  struct Case {
+    uintptr_t keys;
+    uint32_t release;
+  };
+  for (const Case& c :
+       {Case{0, WM_LBUTTONUP}, Case{messages::MK_SHIFT, common_types::UI_SHIFT_RELEASED},
+        Case{messages::MK_SHIFT | messages::MK_LBUTTON, common_types::UI_SHIFT_RELEASED}}) {
+    received.clear();
+    for (uint32_t msg : {WM_LBUTTONDOWN, WM_LBUTTONUP}) {
+      window::Input_mouse(top, msg, strip->x + 40, strip->y + 9, c.keys);
+      window::Pump_until_idle();
+    }
+    ASSERT_EQ(received.size(), 2u) << c.keys;
+    EXPECT_EQ(received[0].msg, WM_LBUTTONDOWN);
+    EXPECT_EQ(received[1].msg, c.release) << c.keys;
+    EXPECT_EQ(received[1].p, MESURES_ID);
+    EXPECT_EQ(received[1].q, received[0].q);
+  }
 }
 
 TEST_F(Objects_test, resized_display_gets_a_bitmap_of_the_new_size_filled_with_its_background) {
