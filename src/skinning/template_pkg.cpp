@@ -1,6 +1,7 @@
 #include "skinning/template_pkg.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "core/common_types.h"
 #include "platform/gdi/gdi.h"
@@ -23,6 +24,14 @@ void Put_text(Dialog_template* t, const std::u16string& text) {
   for (char16_t unit : text)
     Put_word(t, unit);
   Put_word(t, 0);
+}
+
+// A text ends at its first NUL, as the C strings it stands for: the 0 unit
+// written there would end the text early in the template, and the reader would
+// take the rest of it for the fields that follow (a track name read from a
+// MIDI file may hold one).
+std::string_view Up_to_nul(std::string_view text) {
+  return text.substr(0, text.find('\0'));
 }
 
 // Skipped bytes are already zero: alignment only moves the position.
@@ -74,7 +83,7 @@ Dialog_template* New_template(int16_t width, int16_t height, const std::string& 
   Put_word(t.get(), 0);  // no menu
   Put_word(t.get(), 0);  // the standard dialog class
   std::u16string text;
-  gdi::To_utf16(caption, &text);
+  gdi::To_utf16(Up_to_nul(caption), &text);
   if (text.size() > MAX_CAPTION_UNITS - 1) {
     size_t keep = MAX_CAPTION_UNITS - 1;
     // Never keep half of a surrogate pair.
@@ -94,7 +103,7 @@ Dialog_template* New_template(int16_t width, int16_t height, const std::string& 
 void Add_control(Dialog_template* dialog, int16_t x, int16_t y, int16_t width, int16_t height,
                  uint16_t id, const std::string& text, Control_kind kind) {
   std::u16string title;
-  if (kind != Control_kind::COMBO_BOX && !text.empty() && !gdi::To_utf16(text, &title)) {
+  if (kind != Control_kind::COMBO_BOX && !text.empty() && !gdi::To_utf16(Up_to_nul(text), &title)) {
     throw common_types::Banal_error("template_pkg:167");
   }
   const uint16_t count = Item_count(*dialog);

@@ -172,6 +172,34 @@ TEST(Template_pkg, Eight_bit_texts_convert_to_utf16) {
   EXPECT_EQ(Items(*t)[0].title, (std::vector<uint16_t>{0xE9, 't', 0xE9, 0}));
 }
 
+// A text holding a NUL (a track name from a file may) ends there: the template
+// is byte for byte the one built from the text before it, so the bytes after
+// the NUL cannot pass for the fields that follow.
+TEST(Template_pkg, Texts_end_at_their_first_nul) {
+  struct Row {
+    std::string text, before_nul;
+  } rows[] = {
+      {std::string("ab\0cd", 5), "ab"},
+      {std::string("\0\x01\x00\xff\xff\x80\x00", 7), ""},
+      {std::string("Piano\0", 6), "Piano"},
+      {"no nul", "no nul"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.before_nul);
+    for (Control_kind kind : {Control_kind::STATIC, Control_kind::EDIT, Control_kind::BUTTON}) {
+      Template_ptr got(template_pkg::New_template(100, 50, r.text));
+      Template_ptr want(template_pkg::New_template(100, 50, r.before_nul));
+      for (int i = 0; i < 2; ++i) {
+        template_pkg::Add_control(got.get(), 1, 2, 3, 4, 5, r.text, kind);
+        template_pkg::Add_control(want.get(), 1, 2, 3, 4, 5, r.before_nul, kind);
+      }
+      ASSERT_EQ(got->Position, want->Position);
+      EXPECT_EQ(std::memcmp(got->Bytes, want->Bytes, template_pkg::TEMPLATE_SIZE), 0);
+      EXPECT_EQ(Items(*got).size(), 2u);
+    }
+  }
+}
+
 TEST(Template_pkg, A_full_template_refuses_more_items) {
   Template_ptr t(template_pkg::New_template(100, 50, "x"));
   const std::string text(200, 'w');

@@ -9,7 +9,9 @@
 
 namespace dialogs {
 
+using internal::Item;
 using internal::Kind;
+using internal::Parsed;
 using window::Rect;
 using window::Window;
 
@@ -21,23 +23,6 @@ constexpr uint16_t MAX_ITEMS = 512;
 constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
 constexpr uint32_t ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr int32_t MAX_DIALOG_SIDE = 4096;  // pixels
-
-struct Item {
-  uint32_t style = 0;
-  int16_t x = 0, y = 0, cx = 0, cy = 0;
-  uint16_t id = 0;
-  Kind kind = Kind::STATIC;
-  std::string title;
-};
-
-struct Parsed {
-  uint32_t style = 0;
-  int16_t x = 0, y = 0, cx = 0, cy = 0;
-  std::string caption;
-  int32_t points = 8;
-  std::string face = "MS Shell Dlg";
-  std::vector<Item> items;
-};
 
 // Bounds-checked little-endian reader over the template bytes.
 class Reader {
@@ -132,7 +117,9 @@ bool Kind_of_class(uint16_t atom, const std::string& name, Kind* kind) {
   return false;
 }
 
-bool Parse(const uint8_t* bytes, size_t size, Parsed* out) {
+}  // namespace
+
+bool internal::Parse(const uint8_t* bytes, size_t size, Parsed* out) {
   if (!bytes)
     return false;
   Reader r(bytes, size);
@@ -190,6 +177,8 @@ bool Parse(const uint8_t* bytes, size_t size, Parsed* out) {
   }
   return true;
 }
+
+namespace {
 
 struct Dialog_state {
   Dialog_proc proc = nullptr;
@@ -512,7 +501,7 @@ intptr_t Dialog_box_indirect(const uint8_t* bytes, size_t size, Window* owner, D
     system_pkg::Set_last_error(ERROR_INVALID_WINDOW_HANDLE, "The window system is not running.");
     return -1;
   }
-  if (!proc || !Parse(bytes, size, &t)) {
+  if (!proc || !internal::Parse(bytes, size, &t)) {
     system_pkg::Set_last_error(ERROR_INVALID_PARAMETER, "The dialog template is not valid.");
     return -1;
   }

@@ -74,6 +74,29 @@ inline constexpr uint16_t STATIC_ATOM = 0x82;
 inline constexpr uint16_t LIST_BOX_ATOM = 0x83;
 inline constexpr uint16_t COMBO_BOX_ATOM = 0x85;
 
+// A template as the dialog manager reads it: the header and one record per
+// control, in dialog units.
+struct Item {
+  uint32_t style = 0;
+  int16_t x = 0, y = 0, cx = 0, cy = 0;
+  uint16_t id = 0;
+  Kind kind = Kind::STATIC;
+  std::string title;
+};
+struct Parsed {
+  uint32_t style = 0;
+  int16_t x = 0, y = 0, cx = 0, cy = 0;
+  std::string caption;
+  int32_t points = 8;
+  std::string face = "MS Shell Dlg";
+  std::vector<Item> items;
+};
+// Reads template bytes (outside texts such as track names reach them); false
+// when they are cut short or not what this manager shows: an extended template,
+// a menu, a class of its own, an unknown control class, no size, more than 512
+// items.
+bool Parse(const uint8_t* bytes, size_t size, Parsed* out);
+
 // A template in the layout the dialog manager reads (header with font, items
 // on 4-byte boundaries, class atoms, UTF-16 titles).
 class Template_writer {
