@@ -123,9 +123,43 @@ void On_size(window::Window* w, uintptr_t p, intptr_t q) {
   }
 }
 
+// A passage played over and over: at every seam the player moves its origin on
+// by whole passages, so that the seam's time is the new origin plus the
+// passage's start and the old origin plus its end. The pass that ended there is
+// summed up (under the score and in the log) and the next one begins; a newly
+// set passage begins a pass at its start. Other moves of the origin (a pause, a
+// jump) leave the pass open.
+void Follow_passes() {
+  auto& s = Get_state();
+  const midi_pkg::Loop loop = midi_pkg::Current_loop();
+  if (!loop.Active()) {
+    s.passage_seen = false;
+    return;
+  }
+  if (!midi_pkg::Is_playing()) {
+    return;
+  }
+  const int32_t origin = midi_pkg::Origin();
+  const bool same = s.passage_seen && s.passage_start == loop.start && s.passage_end == loop.end;
+  if (!same) {
+    affichage_pkg::Begin_pass(origin + loop.start);
+  } else if (origin != s.pass_origin && origin + loop.start == s.pass_origin + loop.end) {
+    if (const std::string summary = affichage_pkg::End_pass(origin + loop.start);
+        !summary.empty()) {
+      logfile::Log_line(summary);
+    }
+    affichage_pkg::Begin_pass(origin + loop.start);
+  }
+  s.passage_seen = true;
+  s.passage_start = loop.start;
+  s.passage_end = loop.end;
+  s.pass_origin = origin;
+}
+
 void On_timer() {
   Poll_capture();
   midi_pkg::Watch_output();
+  Follow_passes();
   if (!Get_state().frozen) {
     affichage_pkg::Draw_score(process_pkg::Analysis_time());
     if (midi_pkg::Is_playing()) {

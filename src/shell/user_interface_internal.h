@@ -28,6 +28,11 @@ struct State {
   // clicked (a passage's first bar); -1 when none.
   int32_t bar_pressed = -1;
   int32_t bar_clicked = -1;
+  // The passage whose passes are being summed up (song ms) and the player's
+  // origin in the pass now playing; passage_seen false when none is.
+  bool passage_seen = false;
+  int32_t passage_start = 0, passage_end = 0;
+  int32_t pass_origin = 0;
 };
 State& Get_state();
 

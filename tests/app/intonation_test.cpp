@@ -47,13 +47,20 @@ std::vector<app::Tone> Melody(double cents, int octaves) {
   return tones;
 }
 
-std::string Summary_of(const std::string& log) {
+// The summary lines of the log, one per pass, in order.
+std::vector<std::string> Summaries_of(const std::string& log) {
+  std::vector<std::string> lines;
   for (const std::string& line : app::Log_texts(log)) {
     if (line.rfind("Within ", 0) == 0 || line.rfind("Nothing sung", 0) == 0) {
-      return line;
+      lines.push_back(line);
     }
   }
-  return "";
+  return lines;
+}
+
+std::string Summary_of(const std::string& log) {
+  const std::vector<std::string> lines = Summaries_of(log);
+  return lines.empty() ? "" : lines.front();
 }
 
 struct Sung_pass {
@@ -135,6 +142,46 @@ TEST(App_intonation, a_voice_an_octave_low_is_an_octave_error_not_minus_1200) {
   EXPECT_NEAR(median, 30, 2) << run.summary;
   EXPECT_EQ(octave_errors, sung) << run.summary;
   EXPECT_GE(sung, notes - 1) << run.summary;
+}
+
+// A passage played over and over ends a pass at every seam: each adds its
+// summary line to the log while the song plays on, and Stop adds the last.
+TEST(App_intonation, every_pass_of_a_passage_is_summed_up) {
+  if (!std::filesystem::exists(SONG)) {
+    GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+  }
+  const testlib::Temp_dir folder(false);
+  app::Write_melody_wav(folder.File("voice.wav"), Melody(30, 0));
+  app::Program program({{"VOKAR_MIC_FILE", folder.File("voice.wav")}});
+  program.Drive_clock();
+  program.Write_device_settings();
+  program.Start();
+  ASSERT_TRUE(program.Sync());
+  program.Command("answer " + SONG);
+  ASSERT_TRUE(app::Click_object(program, LOAD_ID));
+  ASSERT_TRUE(app::Click_object(program, PLAY_ID));
+  ASSERT_TRUE(program.Advance(6000));
+  // Drag across the strip from the bar played 3.5 s ago to the one played
+  // 2.3 s ago (1.2 s bars at 65 pixels a second, the cursor 130 pixels from
+  // the right edge): a passage of two bars or so.
+  const auto& strip = Box(MESURES_ID);
+  const int cursor = strip.Content_width() - 130;
+  const std::string y = " " + std::to_string(strip.Centre_y());
+  const std::string from = std::to_string(strip.Content_x(cursor - 227));
+  const std::string to = std::to_string(strip.Content_x(cursor - 150));
+  for (const std::string& command : {"move " + from, "down " + from, "move " + to, "up " + to}) {
+    program.Command(command + y);
+    ASSERT_TRUE(program.Sync());
+  }
+  ASSERT_TRUE(app::Log_has_prefix(program, "Player: passage of bars "));
+  EXPECT_TRUE(Summaries_of(program.Log()).empty()) << "no pass has ended yet";
+  ASSERT_TRUE(program.Advance(9000));
+  const size_t looped = Summaries_of(program.Log()).size();
+  EXPECT_GE(looped, 2u) << program.Log();
+  EXPECT_TRUE(app::Click_object(program, STOP_ID));
+  EXPECT_EQ(Summaries_of(program.Log()).size(), looped + 1) << program.Log();
+  program.Command("close");
+  EXPECT_EQ(program.Wait_exit(), 0);
 }
 
 }  // namespace
