@@ -3,68 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 
 #include "platform/system/system.h"
-#include "platform/window/backend.h"
+#include "platform/window/window_internal.h"
 
 namespace window {
 
-struct Window {
-  std::string class_name;
-  Proc proc = nullptr;
-  std::string title;
-  uint32_t style = 0;
-  Rect rect;  // outer, screen coordinates (top level) or parent client coordinates (child)
-  int32_t client_width = 0, client_height = 0;
-  Window* parent = nullptr;
-  std::vector<Window*> children;  // z-order, bottom first
-  bool visible = false;
-  bool enabled = true;
-  intptr_t user_data = 0;
-  int32_t id = 0;
-  Rect invalid;                      // client coordinates; empty when valid
-  std::unique_ptr<Surface> surface;  // top level only
-  bool alive = true;
-};
+using namespace internal;
 
-namespace {
-
-constexpr uint32_t ERROR_CLASS_ALREADY_EXISTS = 1410;
-constexpr uint32_t ERROR_CANNOT_FIND_WND_CLASS = 1407;
-constexpr uint32_t ERROR_INVALID_WINDOW_HANDLE = 1400;
-
-struct Raw_input {
-  Window* top;  // mouse: the top level the coordinates refer to; keys: nullptr
-  uint32_t msg;
-  int32_t x, y;
-  uintptr_t keys;      // mouse key flags, or the key code
-  intptr_t key_flags;  // keys: the modifiers held and the repeat flag (messages::KEY_*)
-};
-
-bool Resolve(const Raw_input& raw, Message& message);
-
-struct State {
-  std::unique_ptr<Backend> backend;
-  std::map<std::string, Proc> classes;
-  std::vector<std::unique_ptr<Window>> windows;    // every live window, creation order
-  std::vector<std::unique_ptr<Window>> graveyard;  // destroyed, freed between messages
-  // Raw input, resolved to its target window when it is taken from the queue, so
-  // that a capture set or released by the input before it decides where it goes.
-  std::deque<Raw_input> input;  // UI thread only
-  Window* capture = nullptr;
-  Window* focus = nullptr;
-  std::vector<Window*> modal;
-  Window* popup = nullptr;       // a modal drop-down that a press elsewhere closes
-  std::set<const Window*> live;  // guarded by post_mutex for Post_message's check
-  // Files dropped and not yet taken, by the handle WM_DROPFILES carries.
-  std::map<uintptr_t, std::vector<std::string>> drops;
-  uintptr_t next_drop = 1;
-};
+namespace internal {
 
 // Never destroyed: a thread still running when the process ends (a capture
 // thread posting a buffer) must find them intact, and no exit handler may wait
@@ -72,16 +21,21 @@ struct State {
 State& state = *new State;
 std::mutex& post_mutex = *new std::mutex;
 std::deque<Message>& posted = *new std::deque<Message>;  // guarded by post_mutex
+
+}  // namespace internal
+
+namespace {
+
+constexpr uint32_t ERROR_CLASS_ALREADY_EXISTS = 1410;
+constexpr uint32_t ERROR_CANNOT_FIND_WND_CLASS = 1407;
+constexpr uint32_t ERROR_INVALID_WINDOW_HANDLE = 1400;
+
 std::atomic<bool> quit_pending{false};
 std::atomic<int32_t> quit_code{0};
 
 bool Alive(const Window* w) {
   std::lock_guard lock(post_mutex);
   return w && state.live.count(w) != 0;
-}
-
-bool Is_top(const Window* w) {
-  return (w->style & WS_CHILD) == 0;
 }
 
 void Set_client_size(Window* w) {
@@ -98,80 +52,12 @@ void Set_client_size(Window* w) {
   }
 }
 
-// Client origin of w in its top level's client (surface) coordinates.
-void Origin_in_top(const Window* w, int32_t& x, int32_t& y) {
-  x = 0;
-  y = 0;
-  for (; w && !Is_top(w); w = w->parent) {
-    x += w->rect.left;
-    y += w->rect.top;
-  }
-}
-
-bool Really_visible(const Window* w) {
-  for (; w; w = w->parent) {
-    if (!w->visible) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool Really_enabled(const Window* w) {
-  for (; w; w = w->parent) {
-    if (!w->enabled) {
-      return false;
-    }
-  }
-  return true;
-}
-
-Window* Top_of(Window* w) {
-  while (w && !Is_top(w)) {
-    w = w->parent;
-  }
-  return w;
-}
-
-bool Input_allowed(Window* w) {
-  if (state.modal.empty()) {
-    return true;
-  }
-  return Top_of(w) == state.modal.back();
-}
-
 void Free_graveyard() {
   state.graveyard.clear();
 }
 
 void Send_size(Window* w) {
   Send_message(w, messages::WM_SIZE, 0, messages::Make_point(w->client_width, w->client_height));
-}
-
-Window* Find_invalid(Window* w) {
-  if (!w->visible) {
-    return nullptr;
-  }
-  if (!w->invalid.Empty()) {
-    return w;
-  }
-  for (Window* child : w->children) {
-    if (Window* found = Find_invalid(child)) {
-      return found;
-    }
-  }
-  return nullptr;
-}
-
-Window* Next_invalid() {
-  for (auto& w : state.windows) {
-    if (Is_top(w.get()) && w->alive) {
-      if (Window* found = Find_invalid(w.get())) {
-        return found;
-      }
-    }
-  }
-  return nullptr;
 }
 
 bool Pop_posted(Message& message) {
@@ -212,23 +98,6 @@ Step Next(Message& message) {
 }
 
 }  // namespace
-
-Rect Intersect(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  return r.Empty() ? Rect{} : r;
-}
-
-Rect Union(const Rect& a, const Rect& b) {
-  if (a.Empty()) {
-    return b;
-  }
-  if (b.Empty()) {
-    return a;
-  }
-  return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
-}
 
 Backend* Active_backend() {
   return state.backend.get();
@@ -705,314 +574,6 @@ void Bring_to_top(Window* w) {
   siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
   siblings.push_back(w);
   Invalidate(w);
-}
-
-Window* Set_capture(Window* w) {
-  Window* previous = state.capture;
-  state.capture = Is_window(w) ? w : nullptr;
-  if (previous && previous != state.capture) {
-    Send_message(previous, messages::WM_CAPTURECHANGED, 0,
-                 reinterpret_cast<intptr_t>(state.capture));
-  }
-  return previous;
-}
-
-void Release_capture() {
-  Window* previous = state.capture;
-  state.capture = nullptr;
-  if (previous) {
-    Send_message(previous, messages::WM_CAPTURECHANGED, 0, 0);
-  }
-}
-
-Window* Get_capture() {
-  return state.capture;
-}
-
-Window* Set_focus(Window* w) {
-  Window* previous = state.focus;
-  if (previous == w) {
-    return previous;
-  }
-  state.focus = Is_window(w) ? w : nullptr;
-  if (previous) {
-    Send_message(previous, messages::WM_KILLFOCUS, reinterpret_cast<uintptr_t>(state.focus), 0);
-  }
-  if (state.focus) {
-    Send_message(state.focus, messages::WM_SETFOCUS, reinterpret_cast<uintptr_t>(previous), 0);
-  }
-  return previous;
-}
-
-Window* Get_focus() {
-  return state.focus;
-}
-
-void Push_modal(Window* top, bool popup) {
-  if (state.capture) {
-    Release_capture();
-  }
-  state.modal.push_back(top);
-  if (popup) {
-    state.popup = top;
-  }
-}
-
-bool Modal_active() {
-  return !state.modal.empty();
-}
-
-void Pop_modal(Window* top) {
-  if (state.popup == top) {
-    state.popup = nullptr;
-  }
-  auto it = std::find(state.modal.rbegin(), state.modal.rend(), top);
-  if (it != state.modal.rend()) {
-    state.modal.erase(std::next(it).base());
-  }
-}
-
-void Invalidate(Window* w, const Rect* rect, bool children) {
-  if (!Is_window(w)) {
-    return;
-  }
-  Rect client{0, 0, w->client_width, w->client_height};
-  Rect area = rect ? Intersect(*rect, client) : client;
-  if (area.Empty()) {
-    return;
-  }
-  w->invalid = Union(w->invalid, area);
-  if (children && !(w->style & WS_CLIPCHILDREN)) {
-    for (Window* child : w->children) {
-      Rect in_child = Intersect(area, child->rect);
-      if (!in_child.Empty()) {
-        in_child = Rect{in_child.left - child->rect.left, in_child.top - child->rect.top,
-                        in_child.right - child->rect.left, in_child.bottom - child->rect.top};
-        Invalidate(child, &in_child, true);
-      }
-    }
-  }
-  if (state.backend) {
-    state.backend->Wake();
-  }
-}
-
-void Update_window(Window* w) {
-  if (!Is_window(w) || !Really_visible(w)) {
-    return;
-  }
-  if (!w->invalid.Empty()) {
-    Dispatch_message(Message{w, messages::WM_PAINT, 0, 0});
-  }
-  for (Window* child : std::vector<Window*>(w->children)) {
-    Update_window(child);
-  }
-}
-
-bool Is_invalid(Window* w) {
-  return Is_window(w) && !w->invalid.Empty();
-}
-
-Paint_target Get_paint_target(Window* w) {
-  Paint_target target;
-  if (!Is_window(w)) {
-    return target;
-  }
-  Window* top = Top_of(w);
-  target.surface = top->surface.get();
-  Origin_in_top(w, target.origin_x, target.origin_y);
-  Rect clip{target.origin_x, target.origin_y, target.origin_x + w->client_width,
-            target.origin_y + w->client_height};
-  for (const Window* a = w; a && !Is_top(a); a = a->parent) {
-    const Window* parent = a->parent;
-    int32_t px = 0, py = 0;
-    Origin_in_top(parent, px, py);
-    clip = Intersect(clip, Rect{px, py, px + parent->client_width, py + parent->client_height});
-    if (a->style & WS_CLIPSIBLINGS) {
-      auto& siblings = parent->children;
-      auto self = std::find(siblings.begin(), siblings.end(), a);
-      for (auto it = self + 1; it < siblings.end(); ++it) {
-        if ((*it)->visible) {
-          const Rect& r = (*it)->rect;
-          target.excluded.push_back(Rect{px + r.left, py + r.top, px + r.right, py + r.bottom});
-        }
-      }
-    }
-  }
-  if (w->style & WS_CLIPCHILDREN) {
-    for (const Window* child : w->children) {
-      if (child->visible) {
-        const Rect& r = child->rect;
-        target.excluded.push_back(Rect{target.origin_x + r.left, target.origin_y + r.top,
-                                       target.origin_x + r.right, target.origin_y + r.bottom});
-      }
-    }
-  }
-  target.clip = Intersect(clip, Rect{0, 0, target.surface->width, target.surface->height});
-  target.invalid = Rect{0, 0, w->client_width, w->client_height};
-  return target;
-}
-
-Paint_target Begin_paint(Window* w) {
-  Paint_target target = Get_paint_target(w);
-  if (Is_window(w)) {
-    if (!w->invalid.Empty()) {
-      target.invalid = w->invalid;
-    }
-    w->invalid = Rect{};
-  }
-  return target;
-}
-
-void End_paint(Window* w, const Paint_target& target) {
-  if (Is_window(w) && target.surface) {
-    state.backend->Present(Top_of(w), target.clip);
-  }
-}
-
-void Present(Window* w, const Rect& surface_rect) {
-  if (Is_window(w) && state.backend) {
-    state.backend->Present(Top_of(w), surface_rect);
-  }
-}
-
-Window* Child_from_point(Window* w, int32_t x, int32_t y, int32_t* child_x, int32_t* child_y) {
-  if (!Is_window(w)) {
-    return nullptr;
-  }
-  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-    Window* child = *it;
-    if (child->visible && child->rect.Contains(x, y)) {
-      return Child_from_point(child, x - child->rect.left, y - child->rect.top, child_x, child_y);
-    }
-  }
-  if (child_x) {
-    *child_x = x;
-  }
-  if (child_y) {
-    *child_y = y;
-  }
-  return w;
-}
-
-namespace {
-
-bool Is_button_down(uint32_t msg) {
-  return msg == messages::WM_LBUTTONDOWN || msg == messages::WM_RBUTTONDOWN;
-}
-
-// A press outside the open popup on top of the modal stack closes it.
-bool Dismisses_popup(const Raw_input& raw) {
-  if (state.modal.empty() || !Is_button_down(raw.msg)) {
-    return false;
-  }
-  Window* popup = state.modal.back();
-  if (popup != state.popup) {
-    return false;
-  }
-  if (raw.top == popup &&
-      Rect{0, 0, popup->client_width, popup->client_height}.Contains(raw.x, raw.y)) {
-    return false;
-  }
-  Post_message(popup, messages::WM_CLOSE);
-  return true;
-}
-
-bool Resolve_mouse(const Raw_input& raw, Message& message) {
-  Window* top = raw.top;
-  if (!Is_window(top) || Dismisses_popup(raw)) {
-    return false;
-  }
-  Window* target = nullptr;
-  int32_t tx = raw.x, ty = raw.y;
-  if (state.capture) {
-    target = state.capture;
-    int32_t ox = 0, oy = 0;
-    Origin_in_top(target, ox, oy);
-    if (Top_of(target) != top) {
-      return false;
-    }
-    tx = raw.x - ox;
-    ty = raw.y - oy;
-  } else {
-    if (!Input_allowed(top)) {
-      return false;
-    }
-    target = Child_from_point(top, raw.x, raw.y, &tx, &ty);
-    if (!target || !Really_enabled(target)) {
-      return false;
-    }
-  }
-  message = Message{target, raw.msg, raw.keys, messages::Make_point(tx, ty)};
-  return true;
-}
-
-bool Resolve_key(const Raw_input& raw, Message& message) {
-  Window* target = state.focus;
-  if (!target) {
-    target = !state.modal.empty() ? state.modal.back() : nullptr;
-  }
-  if (!target) {
-    for (auto& w : state.windows) {
-      if (Is_top(w.get()) && w->visible) {
-        target = w.get();
-      }
-    }
-  }
-  if (!target || !Really_enabled(target) || !Input_allowed(target)) {
-    return false;
-  }
-  message = Message{target, raw.msg, raw.keys, raw.key_flags};
-  return true;
-}
-
-bool Resolve(const Raw_input& raw, Message& message) {
-  return raw.top ? Resolve_mouse(raw, message) : Resolve_key(raw, message);
-}
-
-}  // namespace
-
-void Input_mouse(Window* top, uint32_t msg, int32_t x, int32_t y, uintptr_t keys) {
-  if (Is_window(top)) {
-    state.input.push_back(Raw_input{top, msg, x, y, keys, 0});
-  }
-}
-
-void Input_key(uint32_t msg, uint32_t key, intptr_t flags) {
-  state.input.push_back(Raw_input{nullptr, msg, 0, 0, key, flags});
-}
-
-void Input_close(Window* top) {
-  if (Is_window(top) && Input_allowed(top)) {
-    Post_message(top, messages::WM_CLOSE);
-  }
-}
-
-void Input_drop(Window* top, std::vector<std::string> paths) {
-  if (!Is_window(top) || !Is_top(top) || paths.empty() || !Input_allowed(top) ||
-      !Really_enabled(top)) {
-    return;
-  }
-  const uintptr_t drop = state.next_drop++;
-  state.drops[drop] = std::move(paths);
-  if (!Post_message(top, messages::WM_DROPFILES, drop)) {
-    state.drops.erase(drop);
-  }
-}
-
-std::vector<std::string> Take_drop(uintptr_t drop) {
-  auto node = state.drops.extract(drop);
-  return node.empty() ? std::vector<std::string>{} : std::move(node.mapped());
-}
-
-void Input_resize(Window* top, int32_t client_width, int32_t client_height) {
-  if (!Is_window(top) || !Is_top(top)) {
-    return;
-  }
-  Frame f = state.backend->Frame_for(top->style);
-  Rect r = top->rect;
-  Move_window(top, r.left, r.top, client_width + f.left + f.right, client_height + f.top + f.bottom,
-              true);
 }
 
 bool Pump_until_idle() {
