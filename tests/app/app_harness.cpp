@@ -295,6 +295,19 @@ bool Program::Sync(int timeout_ms) {
   return false;
 }
 
+bool Program::Advance(int ms) {
+  const auto refusals = [this, line = "advance " + std::to_string(ms)] {
+    int count = 0;
+    for (const auto& entry : Journal()) {
+      count += entry.kind == "error" && entry.text == line;
+    }
+    return count;
+  };
+  const int before = refusals();
+  Command("advance " + std::to_string(ms));
+  return Sync() && refusals() == before;
+}
+
 bool Program::Running() {
   if (pid_ <= 0 || status_ != -1) {
     return false;

@@ -47,6 +47,10 @@ class Program {
   std::string Stderr() const;
   // Command-line arguments after the program's name (call before Start).
   void Arguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+  // Runs the program on a driven clock (call before Start): its time (timer,
+  // file microphone, MIDI journal stamps) stands still until Advance moves it,
+  // from 0 ms at the start.
+  void Drive_clock() { env_["VOKAR_TEST_CLOCK"] = "1"; }
   void Start();
   // Sends a control command line.
   void Command(const std::string& line);
@@ -56,6 +60,10 @@ class Program {
   // Sends "sync TOKEN" and waits until the journal shows it. False on timeout
   // or when the program ended.
   bool Sync(int timeout_ms = 20000);
+  // Moves the driven clock ms on and waits until the program has handled all
+  // that happened up to then. False when it refused (no driven clock, a dialog
+  // up) or did not answer.
+  bool Advance(int ms);
   // Waits for the program to end; its exit status, or -1 on timeout (then killed).
   int Wait_exit(int timeout_ms = 20000);
   void Signal(int signal);
@@ -103,7 +111,7 @@ bool Region_differs(const Image& a, const Image& b, const Object_box& box);
 bool Click_object(Program& program, common_types::Object_id id);
 // Where an object of the main window stands, from the program's own layout.
 const Object_box& Box(common_types::Object_id id);
-// Sleeps: for the program's clock, which runs in real time, to move on.
+// Sleeps: for the program's clock, when it runs in real time, to move on.
 void Wait_ms(int ms);
 
 // The WAVE header fields of a recording.

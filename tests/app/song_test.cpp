@@ -1,13 +1,13 @@
-// A song loaded, played and looked at: the open chooser and the melody-track
-// dialog, the MIDI messages the player sends, the score's picture with the sung
-// curve, the counter, freezing and browsing, the view's buttons and the lyrics.
+// A song loaded, played and looked at, on a driven clock: the open chooser and
+// the melody-track dialog, the MIDI messages the player sends, the score's
+// picture with the sung curve, the counter, freezing and browsing, the view's
+// buttons, the lyrics and transposition, and a refused file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <thread>
+#include <sstream>
 
 #include "app_harness.h"
 #include "app_layout.h"
@@ -17,6 +17,7 @@
 namespace {
 
 using namespace common_types;
+using app::Box;
 
 const std::string CORPUS = std::string(VOKAR_CORPUS_DIR) + "/";
 const std::string HYMN = CORPUS + "abc2midi-breton-hymn.kar";       // 4 one-voice tracks
@@ -29,15 +30,15 @@ constexpr uint32_t TEAL = app::Rgb(21, 192, 168);
 constexpr uint32_t RED = app::Rgb(218, 34, 70);
 constexpr uint32_t PALE_GREEN = app::Rgb(204, 255, 204);
 constexpr int CURSOR_FROM_RIGHT = 130;
-// Song time follows the analysed audio, which arrives in buffers of about 46 ms,
-// and the player steps every 10 ms; a loaded machine adds some delay.
-constexpr int TOLERANCE_MS = 100;
-// Long enough for the clock's next 100 ms redraw of the score to be painted.
-constexpr int REDRAW_MS = 500;
-
-using app::Wait_ms;
-
-using app::Box;
+// The score is redrawn at every tenth 10 ms step of the program's timer.
+constexpr int REDRAW_MS = 100;
+// Song time is the time of the latest analysed audio, which moves on a whole
+// capture buffer at a time (2048 samples at 44100 Hz: 46.4 ms), and the player
+// looks at it every 10 ms: how long after its song time a note-on comes varies
+// from note to note by less than one buffer and one step.
+constexpr int BUFFER_MS = 47;
+constexpr int STEP_MS = 10;
+constexpr int PLAYER_LAG_MS = BUFFER_MS + STEP_MS;
 
 void Click(app::Program& program, Object_id id) {
   ASSERT_TRUE(app::Click_object(program, id));
@@ -48,6 +49,14 @@ int Count(const std::vector<app::Journal_line>& journal, const std::string& kind
   return static_cast<int>(std::count_if(journal.begin(), journal.end(), [&](const auto& line) {
     return line.kind == kind && line.caption == caption;
   }));
+}
+
+std::string Journal_text(const app::Program& program) {
+  std::string all;
+  for (const auto& line : program.Journal()) {
+    all += line.kind + " | " + line.caption + " | " + line.text + "\n";
+  }
+  return all;
 }
 
 // Pixel (x, y) of an object's content in a snapshot of the main window.
@@ -79,89 +88,184 @@ midi_pkg::Prepared_song Prepare(const std::string& path, int32_t track) {
   return song;
 }
 
-// How many of the first melody notes (those starting within span ms) have a
-// note-on of their pitch + shift in the MIDI journal at the same distance from
-// the first one, within tolerance ms; and how many were looked for.
-std::pair<int, int> Matched_melody(const std::vector<app::Program::Midi_line>& midi,
-                                   const std::vector<midi_pkg::Melody_note>& notes, int span,
-                                   int shift, int tolerance) {
-  std::vector<std::pair<int64_t, int>> ons;
+// The program on a driven clock, with the file microphone singing and the
+// journal MIDI device, started and idle at 0 ms.
+struct Driven_program {
+  app::Program program;
+  Driven_program() {
+    program.Drive_clock();
+    program.Write_device_settings();
+    program.Start();
+    EXPECT_TRUE(program.Sync());
+  }
+  ~Driven_program() {
+    program.Command("close");
+    EXPECT_EQ(program.Wait_exit(), 0);
+  }
+};
+
+// Loads a song through the chooser; with a melody-track dialog, chooses the
+// candidate of that row (1 = the first).
+void Load(app::Program& program, const std::string& path, int dialog_row = 0) {
+  program.Command("answer " + path);
+  if (dialog_row > 0) {
+    const app::Dialog_units units = app::Template_dialog_units();
+    program.Command("answer click " + std::to_string(units.X(dialog_pkg::TRACK_SELECT_X + 35)) +
+                    " " + std::to_string(units.Y(20 * dialog_row - 5 + 8)));
+  }
+  Click(program, LOAD_ID);
+}
+
+// The hymn with its second candidate (track 3) as the melody.
+void Load_hymn(app::Program& program) {
+  Load(program, HYMN, 2);
+}
+
+bool Have_corpus() {
+  return std::filesystem::exists(HYMN) && std::filesystem::exists(LYRICS);
+}
+
+#define SKIP_WITHOUT_CORPUS()                  \
+  if (!Have_corpus()) {                        \
+    GTEST_SKIP() << "no corpus at " << CORPUS; \
+  }
+
+TEST(App_song, the_chooser_and_the_melody_dialog_come_as_the_song_needs) {
+  SKIP_WITHOUT_CORPUS();
+  struct Case {
+    const std::string& path;
+    int dialog_row;  // 0: one melody candidate, no dialog
+    int melody_dialogs;
+  };
+  const Case cases[] = {{HYMN, 2, 1}, {LYRICS, 0, 0}};
+  for (const Case& c : cases) {
+    Driven_program run;
+    Load(run.program, c.path, c.dialog_row);
+    const auto journal = run.program.Journal();
+    EXPECT_EQ(Count(journal, "open-file", "Opening MIDI file"), 1) << c.path;
+    EXPECT_EQ(Count(journal, "dialog", "Melody track selection"), c.melody_dialogs) << c.path;
+  }
+}
+
+// For each melody note that starts within span ms of the first, when its
+// note-on (pitch + shift) came, in ms of the MIDI journal, less the note's song
+// time: the same for every note up to the player's lag. NO_NOTE_ON for a note
+// with no note-on of its pitch within PLAYER_LAG_MS of where the first note
+// puts it.
+constexpr int64_t NO_NOTE_ON = -1'000'000;
+std::vector<int64_t> Note_on_offsets(const std::vector<app::Program::Midi_line>& midi,
+                                     const std::vector<midi_pkg::Melody_note>& notes, int span,
+                                     int shift) {
+  std::vector<std::pair<int64_t, int>> ons;  // ms, pitch
   for (const auto& m : midi) {
     if ((m.status & 0xF0) == 0x90 && m.data2 > 0) {
       ons.emplace_back(m.ms, m.data1);
     }
   }
-  std::vector<midi_pkg::Melody_note> wanted;
+  const auto first = std::find_if(ons.begin(), ons.end(), [&](const auto& on) {
+    return on.second == notes.front().note + shift;
+  });
+  if (first == ons.end()) {
+    return {};
+  }
+  const int64_t song_start = first->first - notes.front().start;
+  std::vector<int64_t> offsets;
   for (const auto& n : notes) {
-    if (n.start - notes.front().start <= span) {
-      wanted.push_back(n);
+    if (n.start - notes.front().start > span) {
+      break;
     }
+    const int64_t due = song_start + n.start;
+    const auto on = std::find_if(ons.begin(), ons.end(), [&](const auto& on) {
+      return on.second == n.note + shift && std::llabs(on.first - due) < PLAYER_LAG_MS;
+    });
+    offsets.push_back(on == ons.end() ? NO_NOTE_ON : on->first - n.start);
   }
-  int best = 0;
-  for (const auto& [t0, pitch] : ons) {
-    if (pitch != wanted.front().note + shift) {
-      continue;
-    }
-    int matched = 0;
-    for (const auto& n : wanted) {
-      const int64_t at = t0 + (n.start - wanted.front().start);
-      matched += std::any_of(ons.begin(), ons.end(), [&](const auto& on) {
-        return on.second == n.note + shift && std::llabs(on.first - at) <= tolerance;
-      });
-    }
-    best = std::max(best, matched);
-  }
-  return {best, static_cast<int>(wanted.size())};
+  return offsets;
 }
 
-// Loads the hymn through the chooser, choosing its second candidate (track 3)
-// in the melody-track dialog.
-void Load_hymn(app::Program& program) {
-  const app::Dialog_units units = app::Template_dialog_units();
-  const int row = 2;
-  program.Command("answer " + HYMN);
-  program.Command("answer click " + std::to_string(units.X(dialog_pkg::TRACK_SELECT_X + 35)) + " " +
-                  std::to_string(units.Y(20 * row - 5 + 8)));
-  Click(program, LOAD_ID);
+TEST(App_song, the_player_sends_the_melody_at_the_songs_times) {
+  SKIP_WITHOUT_CORPUS();
+  struct Case {
+    const std::string& path;
+    int dialog_row;
+    int32_t track;
+    std::vector<Object_id> before_play;
+    int shift;    // semitones the notes are transposed by
+    int span_ms;  // of the melody looked at
+  };
+  const Case cases[] = {
+      {HYMN, 2, 3, {}, 0, 4000},
+      {LYRICS, 0, 2, {TRANS_PLUS_ID, TRANS_PLUS_ID, DECAL_MOINS_ID}, 2, 6000},
+  };
+  for (const Case& c : cases) {
+    std::vector<app::Program::Midi_line> midi;
+    {
+      Driven_program run;
+      Load(run.program, c.path, c.dialog_row);
+      for (Object_id id : c.before_play) {
+        Click(run.program, id);
+      }
+      Click(run.program, PLAY_ID);
+      ASSERT_TRUE(run.program.Advance(c.span_ms + 1000));
+      midi = run.program.Midi_journal();
+    }
+    midi_pkg::Prepared_song song = Prepare(c.path, c.track);
+    ASSERT_FALSE(song.melody_notes.empty());
+    const std::vector<int64_t> offsets =
+        Note_on_offsets(midi, song.melody_notes, c.span_ms, c.shift);
+    ASSERT_GE(offsets.size(), 3u) << c.path << ": the first note never came";
+    std::ostringstream all;
+    for (int64_t offset : offsets) {
+      all << offset << " ";
+    }
+    EXPECT_EQ(std::count(offsets.begin(), offsets.end(), NO_NOTE_ON), 0)
+        << c.path << ": offsets " << all.str();
+    const auto [earliest, latest] = std::minmax_element(offsets.begin(), offsets.end());
+    EXPECT_LT(*latest - *earliest, PLAYER_LAG_MS) << c.path << ": offsets " << all.str();
+  }
 }
 
-TEST(App_song, load_play_and_look_at_the_score) {
-  if (!std::filesystem::exists(HYMN)) {
-    GTEST_SKIP() << "no corpus at " << CORPUS;
-  }
-  app::Program program;
-  program.Write_device_settings();
-  program.Start();
-  ASSERT_TRUE(program.Sync());
-
-  // The view's buttons before any song. A zoom in gives two more pixels per
-  // semitone; then the centre note can move, and the grid moves with it.
+TEST(App_song, the_view_buttons_zoom_and_scroll_the_grid) {
+  SKIP_WITHOUT_CORPUS();
+  Driven_program run;
+  app::Program& program = run.program;
+  // Before any song. A zoom in gives two more pixels per semitone; then the
+  // centre note can move, and the grid moves with it.
   const int ahead = Box(SCORE_ID).Content_width() - CURSOR_FROM_RIGHT + 10;
   const int s = app::Program_layout().semitone_height + 2;
   Click(program, ZOOM_PLUS_ID);
-  Wait_ms(REDRAW_MS);
+  ASSERT_TRUE(program.Advance(REDRAW_MS));
   app::Image zoomed = app::Snapshot(program, "zoomed.png");
   auto octaves = Rows_of(zoomed, ahead, OCTAVE);
   ASSERT_GE(octaves.size(), 2u);
   EXPECT_EQ(octaves[1] - octaves[0], 12 * s);
   Click(program, SCROLL_PLUS_ID);  // centre note - 1: the lines move up one semitone
-  Wait_ms(REDRAW_MS);
+  ASSERT_TRUE(program.Advance(REDRAW_MS));
   app::Image scrolled = app::Snapshot(program, "scrolled.png");
   auto moved = Rows_of(scrolled, ahead, OCTAVE);
   ASSERT_FALSE(moved.empty());
   EXPECT_EQ(moved.front(), octaves.front() - s);
   EXPECT_TRUE(Region_differs(zoomed, scrolled, ASCENSEUR_V_ID));
-  Click(program, SCROLL_MOINS_ID);
+}
 
+// Playing the hymn for 6 s: where the score, the sung curve and the counter
+// are looked at.
+void Play_hymn(app::Program& program) {
   Load_hymn(program);
-  auto journal = program.Journal();
-  EXPECT_EQ(Count(journal, "open-file", "Opening MIDI file"), 1);
-  EXPECT_EQ(Count(journal, "dialog", "Melody track selection"), 1);
-  app::Image loaded = app::Snapshot(program, "loaded.png");
-
   Click(program, PLAY_ID);
-  Wait_ms(6000);
-  ASSERT_TRUE(program.Sync());
+  ASSERT_TRUE(program.Advance(6000));
+}
+
+TEST(App_song, the_score_shows_the_song_the_sung_curve_and_the_counter) {
+  SKIP_WITHOUT_CORPUS();
+  Driven_program run;
+  app::Program& program = run.program;
+  // Zoomed in, a coming note is a block several pixels high.
+  Click(program, ZOOM_PLUS_ID);
+  Load_hymn(program);
+  app::Image loaded = app::Snapshot(program, "loaded.png");
+  Click(program, PLAY_ID);
+  ASSERT_TRUE(program.Advance(6000));
   app::Image playing = app::Snapshot(program, "playing.png");
 
   // The counter runs and the file name is shown.
@@ -209,6 +313,7 @@ TEST(App_song, load_play_and_look_at_the_score) {
   // The sung curve: the file microphone sings A4, C5 and E5; red pixels left of
   // the cursor stand mostly on those three rows (the rest join them).
   const auto& layout = app::Program_layout();
+  const int s = layout.semitone_height + 2;
   auto row_of = [&](int cents) { return h / 2 + (layout.centre_note * 100 - cents) * s / 100; };
   const int rows[] = {row_of(6900), row_of(7200), row_of(7600)};
   int red = 0, on_rows = 0;
@@ -233,31 +338,44 @@ TEST(App_song, load_play_and_look_at_the_score) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_GT(per_row[i], 0) << "row of note " << i;
   }
+}
 
-  // Freeze: the listed buttons do nothing, the lift browses the history.
+TEST(App_song, freeze_holds_the_song_and_the_lift_browses_the_history) {
+  SKIP_WITHOUT_CORPUS();
+  Driven_program run;
+  app::Program& program = run.program;
+  Play_hymn(program);
+
+  // Frozen, the time stands still: the score and the counter too.
   Click(program, FREEZE_ID);
-  Wait_ms(REDRAW_MS);
+  ASSERT_TRUE(program.Advance(REDRAW_MS));
   app::Image frozen = app::Snapshot(program, "frozen.png");
+  ASSERT_TRUE(program.Advance(1000));
+  app::Image still = app::Snapshot(program, "still.png");
+  EXPECT_FALSE(Region_differs(frozen, still, SCORE_ID));
+  EXPECT_FALSE(Region_differs(frozen, still, COMPTEUR_ID));
+
+  // The listed buttons do nothing.
   const int open_before = Count(program.Journal(), "open-file", "Opening MIDI file");
   Click(program, LOAD_ID);
   Click(program, REC_ID);
   Click(program, PARAM_ID);
-  journal = program.Journal();
+  auto journal = program.Journal();
   EXPECT_EQ(Count(journal, "open-file", "Opening MIDI file"), open_before);
   EXPECT_EQ(Count(journal, "save-file", "Saving WAVE file"), 0);
   EXPECT_EQ(Count(journal, "dialog", "Parameters selection"), 0);
+
   // Drag the lift's cursor from the oldest sung time to the middle.
   const auto& lift = Box(ASCENSEUR_H_ID);
-  const int grab_x = lift.x + lift.cursor_x, grab_y = lift.y + lift.cursor_y;
-  program.Command("move " + std::to_string(grab_x) + " " + std::to_string(grab_y));
-  ASSERT_TRUE(program.Sync());
-  program.Command("down " + std::to_string(grab_x) + " " + std::to_string(grab_y));
-  ASSERT_TRUE(program.Sync());
-  program.Command("move " + std::to_string(lift.Centre_x()) + " " + std::to_string(grab_y));
-  ASSERT_TRUE(program.Sync());
-  program.Command("up " + std::to_string(lift.Centre_x()) + " " + std::to_string(grab_y));
-  ASSERT_TRUE(program.Sync());
-  Wait_ms(REDRAW_MS);
+  const std::string grab = std::to_string(lift.x + lift.cursor_x) + " ";
+  const std::string middle = std::to_string(lift.Centre_x()) + " ";
+  const std::string y = std::to_string(lift.y + lift.cursor_y);
+  for (const std::string& command :
+       {"move " + grab, "down " + grab, "move " + middle, "up " + middle}) {
+    program.Command(command + y);
+    ASSERT_TRUE(program.Sync());
+  }
+  ASSERT_TRUE(program.Advance(REDRAW_MS));
   app::Image browsed = app::Snapshot(program, "browsed.png");
   EXPECT_TRUE(Region_differs(frozen, browsed, SCORE_ID));
 
@@ -273,30 +391,13 @@ TEST(App_song, load_play_and_look_at_the_score) {
   ASSERT_TRUE(program.Sync());
   Click(program, LOAD_ID);  // enabled again: its chooser shows (and is cancelled)
   EXPECT_EQ(Count(program.Journal(), "open-file", "Opening MIDI file"), open_before + 1);
-
-  program.Command("close");
-  EXPECT_EQ(program.Wait_exit(), 0);
-
-  // The melody's note-ons at the right song times.
-  midi_pkg::Prepared_song song = Prepare(HYMN, 3);
-  ASSERT_FALSE(song.melody_notes.empty());
-  auto [matched, wanted] =
-      Matched_melody(program.Midi_journal(), song.melody_notes, 4000, 0, TOLERANCE_MS);
-  EXPECT_GE(wanted, 3);
-  EXPECT_GE(matched * 10, wanted * 8) << matched << " of " << wanted << " melody notes on time";
 }
 
-TEST(App_song, lyrics_scroll_and_transposition_shifts_the_notes) {
-  if (!std::filesystem::exists(HYMN)) {
-    GTEST_SKIP() << "no corpus at " << CORPUS;
-  }
-  app::Program program;
-  program.Write_device_settings();
-  program.Start();
-  ASSERT_TRUE(program.Sync());
-  program.Command("answer " + LYRICS);
-  Click(program, LOAD_ID);
-  EXPECT_EQ(Count(program.Journal(), "dialog", "Melody track selection"), 0);
+TEST(App_song, the_lyrics_scroll_and_the_shifts_are_shown) {
+  SKIP_WITHOUT_CORPUS();
+  Driven_program run;
+  app::Program& program = run.program;
+  Load(program, LYRICS);
   app::Image loaded = app::Snapshot(program, "loaded.png");
   Click(program, TRANS_PLUS_ID);
   Click(program, TRANS_PLUS_ID);
@@ -305,9 +406,9 @@ TEST(App_song, lyrics_scroll_and_transposition_shifts_the_notes) {
   EXPECT_TRUE(Region_differs(loaded, shifted, LAB_TRANS_ID));
   EXPECT_TRUE(Region_differs(loaded, shifted, LAB_DECAL_ID));
   Click(program, PLAY_ID);
-  Wait_ms(1500);
+  ASSERT_TRUE(program.Advance(1500));
   app::Image early = app::Snapshot(program, "early.png");
-  Wait_ms(7000);
+  ASSERT_TRUE(program.Advance(7000));
   app::Image later = app::Snapshot(program, "later.png");
   // The lyrics panel has text and has moved on.
   int ink = 0;
@@ -320,33 +421,13 @@ TEST(App_song, lyrics_scroll_and_transposition_shifts_the_notes) {
   }
   EXPECT_GT(ink, 20);
   EXPECT_TRUE(Region_differs(early, later, TEXTE_ID));
-  program.Command("close");
-  EXPECT_EQ(program.Wait_exit(), 0);
-
-  midi_pkg::Prepared_song song = Prepare(LYRICS, 2);
-  auto [matched, wanted] =
-      Matched_melody(program.Midi_journal(), song.melody_notes, 6000, 2, TOLERANCE_MS);
-  EXPECT_GE(wanted, 3);
-  EXPECT_GE(matched * 10, wanted * 8) << matched << " of " << wanted << " notes two semitones up";
-}
-
-}  // namespace
-
-std::string Journal_text(const app::Program& program) {
-  std::string all;
-  for (const auto& line : program.Journal()) {
-    all += line.kind + " | " + line.caption + " | " + line.text + "\n";
-  }
-  return all;
 }
 
 // A file refused as unreadable or not MIDI leaves no song that can play: the
 // song's buttons go back to their start look (disabled), its name and lyrics
 // go, and play stays stopped. A cancelled choice keeps the song playable.
 TEST(App_song, a_refused_file_unloads_the_previous_song) {
-  if (!std::filesystem::exists(LYRICS)) {
-    GTEST_SKIP() << "no corpus at " << CORPUS;
-  }
+  SKIP_WITHOUT_CORPUS();
   struct Case {
     const char* file;
     std::string bytes;
@@ -359,15 +440,12 @@ TEST(App_song, a_refused_file_unloads_the_previous_song) {
                                 TRANS_PLUS_ID,  TRANS_MOINS_ID, DECAL_PLUS_ID,
                                 DECAL_MOINS_ID, NOM_FIC_ID,     TEXTE_ID};
   for (const Case& c : cases) {
-    app::Program program;
-    program.Write_device_settings();
+    Driven_program run;
+    app::Program& program = run.program;
     const std::string path = program.Path(c.file);
     testlib::Write_file(path, c.bytes);
-    program.Start();
-    ASSERT_TRUE(program.Sync());
     app::Image start = app::Snapshot(program, "start.png");
-    program.Command("answer " + LYRICS);
-    Click(program, LOAD_ID);
+    Load(program, LYRICS);
     app::Image loaded = app::Snapshot(program, "loaded.png");
     ASSERT_TRUE(Region_differs(start, loaded, PLAY_ID)) << "the song did not load";
     ASSERT_TRUE(Region_differs(start, loaded, NOM_FIC_ID));
@@ -378,8 +456,7 @@ TEST(App_song, a_refused_file_unloads_the_previous_song) {
     EXPECT_FALSE(Region_differs(loaded, kept, PLAY_ID)) << c.file;
     EXPECT_FALSE(Region_differs(loaded, kept, NOM_FIC_ID)) << c.file;
 
-    program.Command("answer " + path);
-    Click(program, LOAD_ID);
+    Load(program, path);
     // "This file is not a valid MIDI file " or "File not found ", then the path.
     int refusals = 0;
     for (const auto& line : program.Journal()) {
@@ -389,13 +466,13 @@ TEST(App_song, a_refused_file_unloads_the_previous_song) {
     }
     EXPECT_EQ(refusals, 1) << c.file << "\n" << Journal_text(program);
     Click(program, PLAY_ID);
-    Wait_ms(REDRAW_MS);
+    ASSERT_TRUE(program.Advance(1000));
     app::Image refused = app::Snapshot(program, "refused.png");
     for (Object_id id : song_ids) {
       EXPECT_FALSE(Region_differs(start, refused, id)) << c.file << ": object " << int{id};
     }
     EXPECT_FALSE(Region_differs(start, refused, COMPTEUR_ID)) << c.file << ": the player moved";
-    program.Command("close");
-    EXPECT_EQ(program.Wait_exit(), 0);
   }
 }
+
+}  // namespace

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/mm_timer/time_source.h"
+
 namespace midi_out {
 
 namespace {
@@ -393,7 +395,7 @@ class Journal_device final : public Device {
     }
     auto device = std::unique_ptr<Journal_device>(new Journal_device);
     device->file_ = file;
-    device->opened_ = std::chrono::steady_clock::now();
+    device->opened_ms_ = time_source::Now_ms();
     return device;
   }
 
@@ -405,9 +407,8 @@ class Journal_device final : public Device {
   }
 
   void Send(uint8_t status, uint8_t data1, uint8_t data2) override {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - opened_)
-                  .count();
+    // Stamped on the program's clock, so that a driven run stamps its own times.
+    const int64_t ms = time_source::Now_ms() - opened_ms_;
     std::fprintf(file_, "%lld\t%02X %02X %02X\n", static_cast<long long>(ms), status, data1, data2);
     std::fflush(file_);
   }
@@ -415,7 +416,7 @@ class Journal_device final : public Device {
  private:
   Journal_device() = default;
   FILE* file_ = nullptr;
-  std::chrono::steady_clock::time_point opened_;
+  int64_t opened_ms_ = 0;
 };
 
 // Devices in use, so one cannot be opened twice. open_mutex keeps two opens

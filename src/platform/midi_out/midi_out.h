@@ -6,8 +6,9 @@
 //   then   the ALSA sequencer's writable ports (hardware synths, other programs);
 //   last   when $VOKAR_MIDI_JOURNAL names a file, the journal device, which
 //          appends one line per short message to that file (for tests):
-//          milliseconds since the device was opened, a TAB, then the three
-//          message bytes in hexadecimal ("120\t90 3C 64").
+//          milliseconds since the device was opened, on the program's
+//          clock (time_source), a TAB, then the three message bytes in
+//          hexadecimal ("120\t90 3C 64").
 //
 // Results are multimedia result codes (0 = success). Any thread may send short
 // messages to an open device: sends to all devices are serialised by one lock,

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/mm_timer/time_source.h"
+
 namespace mm_timer {
 
 Caps Get_dev_caps() {
@@ -54,12 +56,19 @@ uint32_t Timer::Set_event(uint32_t period_ms, Callback callback) {
     return TIMERR_NOCANDO;
   }
   auto shared = std::make_shared<Shared>();
+  if (time_source::Is_driven()) {
+    shared->sleeper = std::make_unique<time_source::Sleeper>();
+  }
   shared_ = shared;
   thread_ = std::thread([shared, clock = clock_, period_ms, callback = std::move(callback)] {
     // The Timer's members are set before the first deadline: a callback that
     // kills its timer finds its thread object in place.
     shared->started.wait(false);
     own_timer = shared.get();
+    if (shared->sleeper) {
+      Run_on_driven_clock(*shared, period_ms, callback);
+      return;
+    }
     // A real-time class keeps the 10 ms period steady when the permissions allow it.
     sched_param param{};
     param.sched_priority = 10;
@@ -83,11 +92,29 @@ uint32_t Timer::Set_event(uint32_t period_ms, Callback callback) {
   return TIMERR_NOERROR;
 }
 
+// The same periods on a driven clock: a turn per period, from the clock's time
+// when the timer was set (the clock stands still until this thread sleeps).
+void Timer::Run_on_driven_clock(Shared& shared, uint32_t period_ms, const Callback& callback) {
+  int64_t deadline = time_source::Now_ms();
+  while (!shared.stop.load()) {
+    deadline += period_ms;
+    if (!shared.sleeper->Sleep_until(deadline) || shared.stop.load()) {
+      break;
+    }
+    callback();
+  }
+  shared.sleeper->Retire();
+  shared.ended = true;
+}
+
 void Timer::Kill_event() {
   if (!shared_) {
     return;
   }
   shared_->stop = true;
+  if (shared_->sleeper) {
+    shared_->sleeper->Cancel();
+  }
   if (own_timer == shared_.get()) {
     thread_.detach();  // the callback is the caller: see the header
   } else if (thread_.joinable()) {

@@ -1,5 +1,6 @@
 // A periodic timer on its own thread, with absolute deadlines so the period does
-// not drift. The callback never runs on the UI thread. At most one timer per
+// not drift; on a driven program clock (time_source) the periods are the
+// clock's turns instead. The callback never runs on the UI thread. At most one timer per
 // Timer object; Kill returns only after a running callback has finished.
 #pragma once
 
@@ -10,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include "platform/mm_timer/time_source.h"
 
 namespace mm_timer {
 
@@ -64,7 +67,10 @@ class Timer {
     std::atomic<bool> stop{false};
     std::atomic<bool> ended{false};
     std::atomic<int> failure{0};
+    // The thread's place on the program's clock when that is a driven one.
+    std::unique_ptr<time_source::Sleeper> sleeper;
   };
+  static void Run_on_driven_clock(Shared& shared, uint32_t period_ms, const Callback& callback);
   clockid_t clock_;
   std::thread thread_;
   std::shared_ptr<Shared> shared_;

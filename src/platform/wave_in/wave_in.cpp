@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/mm_timer/time_source.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 
@@ -32,6 +33,7 @@ constexpr size_t MAX_DEVICES = 64;
 
 // Samples are taken from the producer in pieces of about 5 ms.
 constexpr auto DELIVERY_PERIOD = std::chrono::milliseconds(5);
+constexpr int64_t DELIVERY_PERIOD_MS = DELIVERY_PERIOD.count();
 
 // 65535 minus the gain, so that the zero start means samples unchanged.
 std::array<std::atomic<uint32_t>, MAX_DEVICES> attenuations{};
@@ -192,6 +194,10 @@ struct Device {
   size_t file_position = 0;
   std::chrono::steady_clock::time_point started_at;
   uint64_t produced = 0;  // file samples delivered since the start
+  // On a driven program clock the file microphone is paced by its turns, and
+  // its start is a time of that clock (ms).
+  std::unique_ptr<time_source::Sleeper> sleeper;
+  int64_t started_ms = 0;
 
   std::vector<int16_t> scratch;
   std::thread thread;
@@ -277,11 +283,35 @@ void Report_lost(Device& d) {
   window::Post_message(d.notify, MM_WIM_LOST, d.handle, 0);
 }
 
+// The file samples due since the start: the file plays in real time, or in the
+// driven clock's time. Caller holds device.mutex.
+uint64_t File_samples_due(const Device& d) {
+  if (d.sleeper) {
+    return static_cast<uint64_t>(time_source::Now_ms() - d.started_ms) * d.fs / 1000;
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - d.started_at;
+  return static_cast<uint64_t>(std::chrono::duration<double>(elapsed).count() * d.fs);
+}
+
+// Waits for the next delivery period; false when the device is closing. On a
+// driven clock the period is the device's next turn (turn: its time, ms).
+bool Wait_period(Device& d, std::unique_lock<std::mutex>& lock, int64_t& turn) {
+  if (!d.sleeper) {
+    d.wake.wait_for(lock, DELIVERY_PERIOD);
+    return !d.quit;
+  }
+  turn += DELIVERY_PERIOD_MS;
+  lock.unlock();
+  const bool more = d.sleeper->Sleep_until(turn);
+  lock.lock();
+  return more && !d.quit;
+}
+
 void Run_delivery(Device* d) {
   std::unique_lock lock(d->mutex);
+  int64_t turn = d->sleeper ? time_source::Now_ms() : 0;
   while (!d->quit) {
-    d->wake.wait_for(lock, DELIVERY_PERIOD);
-    if (d->quit) {
+    if (!Wait_period(*d, lock, turn)) {
       break;
     }
     if (!d->started) {
@@ -301,10 +331,8 @@ void Run_delivery(Device* d) {
     } else if (d->file && !Check_file(*d)) {
       Report_lost(*d);
     } else if (d->file) {
-      // Real time: as many samples as the clock says since the start.
-      const auto elapsed = std::chrono::steady_clock::now() - d->started_at;
-      const uint64_t due =
-          static_cast<uint64_t>(std::chrono::duration<double>(elapsed).count() * d->fs);
+      // As many samples as the clock says since the start.
+      const uint64_t due = File_samples_due(*d);
       while (d->produced < due) {
         const std::vector<int16_t>& source = d->file->samples;
         const size_t count = static_cast<size_t>(std::min<uint64_t>(
@@ -315,6 +343,17 @@ void Run_delivery(Device* d) {
         Deliver(*d, d->scratch.data(), count);
       }
     }
+  }
+  if (d->sleeper) {
+    d->sleeper->Retire();
+  }
+}
+
+// Tells a device's delivery thread to end. Caller holds device.mutex.
+void Ask_to_quit(Device& d) {
+  d.quit = true;
+  if (d.sleeper) {
+    d.sleeper->Cancel();
   }
 }
 
@@ -339,7 +378,7 @@ void Close_all_at_exit() {
     }
     {
       std::lock_guard device_lock(d->mutex);
-      d->quit = true;
+      Ask_to_quit(*d);
       d->queue.clear();
     }
     d->wake.notify_all();
@@ -654,6 +693,9 @@ uint32_t Open(Handle* handle, uint32_t number, const Format& format, window::Win
   }
   static const bool exit_handler = std::atexit(Close_all_at_exit) == 0;
   (void)exit_handler;
+  if (is_file && time_source::Is_driven()) {
+    d->sleeper = std::make_unique<time_source::Sleeper>();
+  }
   Device* raw = d.get();
   {
     std::lock_guard lock(devices_mutex);
@@ -724,6 +766,7 @@ uint32_t Start(Handle handle) {
     }
     d->started = true;
     d->started_at = std::chrono::steady_clock::now();
+    d->started_ms = time_source::Now_ms();
     d->produced = 0;
   }
   if (d->sdl != 0) {
@@ -771,7 +814,7 @@ uint32_t Close(Handle handle) {
     if (!d->queue.empty()) {
       return WAVERR_STILLPLAYING;
     }
-    d->quit = true;
+    Ask_to_quit(*d);
     d->started = false;
   }
   d->wake.notify_all();

@@ -4,7 +4,7 @@
 // Devices are numbered from 0: SDL's capture devices in SDL's order, then, when
 // VOKAR_MIC_FILE names an audio file, a "file microphone" that plays that file
 // (any format libsndfile reads, resampled to the opened rate) in real time,
-// looping.
+// looping; on a driven program clock (time_source) it plays in that clock's time.
 //
 // A buffer is filled only while it is queued; samples that arrive while no buffer
 // is queued are dropped (an overrun). Each filled buffer is posted to the

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/mm_timer/time_source.h"
 #include "platform/window/backend.h"
 
 namespace headless {
@@ -25,6 +26,9 @@ std::string target_caption;
 // Syncs that came while a modal loop ran, recorded once the program is idle
 // (UI thread only).
 std::vector<std::string> deferred_syncs;
+// While an advance runs, the channel's next commands wait: they come after it
+// (UI thread only).
+bool advancing = false;
 
 void Record_deferred_syncs() {
   for (const std::string& token : deferred_syncs) {
@@ -87,6 +91,11 @@ class Headless_backend : public window::Backend {
  public:
   Headless_backend() {
     wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // The program's clock stands still until the control channel advances it.
+    if (const char* driven = std::getenv("VOKAR_TEST_CLOCK");
+        driven && std::string(driven) == "1") {
+      time_source::Drive();
+    }
     if (const char* path = std::getenv("VOKAR_HEADLESS_CONTROL")) {
       // Read-write so the FIFO never reports end of file between writers.
       control_fd_ = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
@@ -116,7 +125,7 @@ class Headless_backend : public window::Backend {
   window::Rect Screen() const override { return window::Rect{0, 0, 1920, 1080}; }
 
   bool Pump_events() override {
-    if (control_fd_ < 0) {
+    if (control_fd_ < 0 || advancing) {
       return false;
     }
     char chunk[4096];
@@ -243,6 +252,12 @@ intptr_t Key_flag(const std::string& word) {
   return 0;
 }
 
+// Between the driven clock's turns, the UI thread handles what a turn posted
+// (captured buffers, the timer's redraw) before the next turn.
+void Handle_turn() {
+  window::Pump_until_idle();
+}
+
 std::string Rest(std::istringstream& in) {
   std::string rest;
   std::getline(in >> std::ws, rest);
@@ -330,6 +345,19 @@ const Command COMMANDS[] = {
     {"target",
      [](std::istringstream& in) {
        target_caption = Rest(in);
+       return true;
+     }},
+    {"advance",
+     [](std::istringstream& in) {
+       int64_t ms = 0;
+       // Inside a dialog's own loop the turns' messages could not be handled.
+       if (!time_source::Is_driven() || !(in >> ms) || ms < 0 || window::Modal_active()) {
+         return false;
+       }
+       advancing = true;
+       window::Pump_until_idle();
+       time_source::Advance(ms, Handle_turn);
+       advancing = false;
        return true;
      }},
     {"sync",

@@ -20,6 +20,12 @@
 //   sync TOKEN                                pumps until idle, then journals "sync TOKEN"
 //                                             (while a dialog runs: journals it once
 //                                             the program is idle, answers given)
+//   advance MS                                with VOKAR_TEST_CLOCK=1 (the program's clock
+//                                             is driven: time_source), moves the clock
+//                                             MS ms on, handling what each of its turns
+//                                             posts; returns once idle at the new time
+//                                             (refused without a driven clock or while
+//                                             a dialog runs). Follow it with a sync.
 // The default target is the modal window on top, else the first visible top level.
 // When VOKAR_HEADLESS_JOURNAL names a file, every journal entry is appended to it as
 // one line: kind TAB caption TAB text (TAB, CR and LF written as \t, \r, \n).
