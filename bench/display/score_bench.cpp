@@ -2,7 +2,8 @@
 // 622 x 275 score with a busy history: a minute of sung points (about 134 a
 // second), played notes 50 ms apart (every third one long enough to be marked
 // with how it was sung), a measure every 2 s, and the coming
-// notes of a playing song. The baseline is the score's background fill alone,
+// notes of a playing song; then the same with a passage played over and over.
+// The baseline is the score's background fill alone,
 // measured in the same run; compare the two, not the bare times.
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,9 @@ Surface Make(int32_t w, int32_t h) {
 }
 
 std::vector<Melody_note> song_notes;
+// A passage of eight bars played over and over: the strip shades its bars and
+// the score their span, the pass playing included.
+bool passage_on = false;
 
 constexpr int32_t NOW = 60'000;
 
@@ -60,6 +64,9 @@ void Set_up() {
         visit(context, n);
       }
     }
+  };
+  song.Passage = [] {
+    return passage_on ? Passage_span{true, true, 40'000, 56'000, 4'000} : Passage_span{};
   };
   Set_song_access(song);
   data_pkg::Init();
@@ -99,6 +106,17 @@ void BM_draw_score(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_draw_score);
+
+void BM_draw_score_with_passage(benchmark::State& state) {
+  Set_up();
+  passage_on = true;
+  for (auto _ : state) {
+    Draw_score(NOW);
+    benchmark::DoNotOptimize(gdi::Get_pixel(score.dc, 0, 0));
+  }
+  passage_on = false;
+}
+BENCHMARK(BM_draw_score_with_passage);
 
 }  // namespace
 
