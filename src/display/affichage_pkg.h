@@ -250,14 +250,15 @@ void Resize_score();
 // deviation in cents above its bar ("+12", "-30"; an octave error adds the
 // octaves, "+30 oct-1"), grey within 25 cents, orange sharp, blue flat
 // (sung_notes judges them). A pass runs from Begin_pass to End_pass; its
-// summary stays along the bottom of the score until the next pass begins.
+// summary stays along the bottom of the score, through the next pass, until
+// that one ends too.
 
 // A pass begins at now (analysis-clock ms): Play from stopped, a new loop pass.
-// Clears the summary line.
+// The last pass's summary line stays.
 void Begin_pass(int32_t now);
 // The pass ends at now: the played notes of [its start, now] are judged and the
-// summary line is kept for the score; returned for the log. "" (and no line)
-// when no pass was open or it held no note to judge.
+// summary line replaces the last one on the score; returned for the log. ""
+// when no pass was open; "" and no line when it held no note to judge.
 std::string End_pass(int32_t now);
 // The summary line shown, "" when none.
 std::string_view Pass_summary();

@@ -142,7 +142,6 @@ void Draw_pass_summary(gdi::Dc* dc, int32_t width, int32_t height) {
 void Begin_pass(int32_t now) {
   state.pass_open = true;
   state.pass_start = now;
-  state.pass_summary_length = 0;
 }
 
 std::string End_pass(int32_t now) {

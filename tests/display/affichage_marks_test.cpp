@@ -173,20 +173,23 @@ TEST_F(Marks_test, PassSummaryLineAndLog) {
   EXPECT_EQ(End_pass(15'000), "") << "the pass has ended";
   EXPECT_EQ(Pass_summary(), line) << "the line stays";
 
-  // Drawn along the bottom of the score on a pale band; a new pass clears it.
+  // Drawn along the bottom of the score on a pale band, through the next pass
+  // (a passage's next pass, or the song played again).
   auto band = [] {
     return gdi::Get_pixel(score.dc, 2, HEIGHT - 2) == gdi::Pixel_of(COLOR_PALE_CREAM);
   };
   Draw_score(NOW);
   EXPECT_TRUE(band());
   Begin_pass(NOW);
+  EXPECT_EQ(Pass_summary(), line);
+  Draw_score(NOW);
+  EXPECT_TRUE(band());
+
+  // A pass without any note to judge ends with no line at all.
+  EXPECT_EQ(End_pass(NOW + 1000), "");
   EXPECT_EQ(Pass_summary(), "");
   Draw_score(NOW);
   EXPECT_FALSE(band());
-
-  // A pass without any note to judge leaves no line.
-  EXPECT_EQ(End_pass(NOW + 1000), "");
-  EXPECT_EQ(Pass_summary(), "");
 }
 
 }  // namespace
