@@ -10,11 +10,6 @@
 
 namespace dialogs::internal {
 
-using messages::Point_x;
-using messages::Point_y;
-using window::Rect;
-using window::Window;
-
 namespace {
 
 // Control states by window. Kept here rather than in the window's user data
@@ -79,10 +74,11 @@ constexpr const char* CLASS_NAMES[] = {"VokarButton",  "VokarEdit",      "VokarS
                                        "VokarListBox", "VokarScrollBar", "VokarComboBox"};
 
 // Every control frees its state when its window goes away (closing its list first).
-template <window::Proc P>
+template <Control_proc P>
 intptr_t With_state(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
+  Control* c = State(w);
   if (msg == messages::WM_DESTROY) {
-    if (Control* c = State(w)) {
+    if (c) {
       if (Window* list = c->list) {
         c->list = nullptr;
         window::Pop_modal(list);
@@ -92,7 +88,7 @@ intptr_t With_state(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
     }
     return 0;
   }
-  return P(w, msg, p, q);
+  return c ? P(w, c, msg, p, q) : window::Default_proc(w, msg, p, q);
 }
 
 constexpr window::Proc PROCS[] = {With_state<Button_proc>, With_state<Edit_proc>,

@@ -12,6 +12,12 @@
 
 namespace dialogs::internal {
 
+// The names every control's file speaks in.
+using messages::Point_x;
+using messages::Point_y;
+using window::Rect;
+using window::Window;
+
 inline constexpr const char* LIST_CLASS = "VokarComboList";  // a combo box's drop-down list
 
 struct Control {
@@ -63,14 +69,17 @@ void Paint(window::Window* w, F&& draw) {
   gdi::End_paint(w, &ps);
 }
 
-// The window procedures. Register_control_classes wraps each in the state
-// bookkeeping every control shares.
-intptr_t Button_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q);
-intptr_t Static_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q);
-intptr_t Edit_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q);
-intptr_t List_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q);
-intptr_t Scroll_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q);
-intptr_t Combo_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q);
+// The window procedures, given the control's state. Register_control_classes
+// wraps each in the state bookkeeping every control shares: a window without a
+// state goes to the default procedure.
+using Control_proc = intptr_t (*)(window::Window* w, Control* c, uint32_t msg, uintptr_t p,
+                                  intptr_t q);
+intptr_t Button_proc(window::Window* w, Control* c, uint32_t msg, uintptr_t p, intptr_t q);
+intptr_t Static_proc(window::Window* w, Control* c, uint32_t msg, uintptr_t p, intptr_t q);
+intptr_t Edit_proc(window::Window* w, Control* c, uint32_t msg, uintptr_t p, intptr_t q);
+intptr_t List_proc(window::Window* w, Control* c, uint32_t msg, uintptr_t p, intptr_t q);
+intptr_t Scroll_proc(window::Window* w, Control* c, uint32_t msg, uintptr_t p, intptr_t q);
+intptr_t Combo_proc(window::Window* w, Control* c, uint32_t msg, uintptr_t p, intptr_t q);
 // A combo box's open drop-down list.
 intptr_t List_popup_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q);
 

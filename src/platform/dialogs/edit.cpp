@@ -5,11 +5,6 @@
 
 namespace dialogs::internal {
 
-using messages::Point_x;
-using messages::Point_y;
-using window::Rect;
-using window::Window;
-
 namespace {
 
 size_t Previous_char(const std::string& s, size_t at) {
@@ -124,10 +119,7 @@ void Key(Window* w, Control* c, const std::string& text, uintptr_t key) {
 
 }  // namespace
 
-intptr_t Edit_proc(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
-  Control* c = State(w);
-  if (!c)
-    return window::Default_proc(w, msg, p, q);
+intptr_t Edit_proc(Window* w, Control* c, uint32_t msg, uintptr_t p, intptr_t q) {
   const std::string text = window::Get_window_text(w);
   c->caret = std::min(c->caret, text.size());
   switch (msg) {

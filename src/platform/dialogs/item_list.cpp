@@ -5,11 +5,6 @@
 
 namespace dialogs::internal {
 
-using messages::Point_x;
-using messages::Point_y;
-using window::Rect;
-using window::Window;
-
 void Draw_items(gdi::Dc* dc, const Control* c, Rect area, bool enabled) {
   const int32_t h = Item_height(c);
   for (int32_t i = c->top_index; i < static_cast<int32_t>(c->items.size()); ++i) {

@@ -7,15 +7,7 @@
 
 namespace dialogs::internal {
 
-using messages::Point_x;
-using messages::Point_y;
-using window::Rect;
-using window::Window;
-
-intptr_t List_proc(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
-  Control* c = State(w);
-  if (!c)
-    return window::Default_proc(w, msg, p, q);
+intptr_t List_proc(Window* w, Control* c, uint32_t msg, uintptr_t p, intptr_t q) {
   bool handled = false;
   const intptr_t r = Item_message(w, c, msg, p, q, false, &handled);
   if (handled)

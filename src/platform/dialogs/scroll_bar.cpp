@@ -6,15 +6,7 @@
 
 namespace dialogs::internal {
 
-using messages::Point_x;
-using messages::Point_y;
-using window::Rect;
-using window::Window;
-
-intptr_t Scroll_proc(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
-  Control* c = State(w);
-  if (!c)
-    return window::Default_proc(w, msg, p, q);
+intptr_t Scroll_proc(Window* w, Control* c, uint32_t msg, uintptr_t p, intptr_t q) {
   const Rect client = window::Get_client_rect(w);
   const bool vertical = client.Height() >= client.Width();
   const int32_t length = vertical ? client.Height() : client.Width();

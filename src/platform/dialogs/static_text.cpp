@@ -3,15 +3,7 @@
 
 namespace dialogs::internal {
 
-using messages::Point_x;
-using messages::Point_y;
-using window::Rect;
-using window::Window;
-
-intptr_t Static_proc(Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
-  Control* c = State(w);
-  if (!c)
-    return window::Default_proc(w, msg, p, q);
+intptr_t Static_proc(Window* w, Control* c, uint32_t msg, uintptr_t p, intptr_t q) {
   if (msg == messages::WM_PAINT) {
     Paint(w, [&](gdi::Dc* dc, Rect r) {
       Fill(dc, r, theme::FACE);
