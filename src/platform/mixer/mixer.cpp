@@ -44,6 +44,23 @@ Mixer* Find(Handle handle) {
   return it == mixers.end() ? nullptr : &it->second;
 }
 
+// Runs use(mixer) under the lock and returns its result; MMSYSERR_INVALHANDLE
+// when no mixer is open under handle.
+template <typename Use>
+uint32_t With_mixer(Handle handle, Use&& use) {
+  std::lock_guard lock(mixers_mutex);
+  Mixer* m = Find(handle);
+  return m == nullptr ? MMSYSERR_INVALHANDLE : use(*m);
+}
+
+// The same for a call on a control: MIXERR_INVALCONTROL unless it is the volume.
+template <typename Use>
+uint32_t With_volume(Handle handle, uint32_t control_id, Use&& use) {
+  return With_mixer(handle, [&](Mixer& m) {
+    return control_id == VOLUME_CONTROL ? use(m) : MIXERR_INVALCONTROL;
+  });
+}
+
 // SDL's full name for capture device number device when the wave-input layer
 // cut it to product_name, so that a repeated description's " (2)" survives.
 std::string Full_name(uint32_t device, const char* product_name) {
@@ -132,85 +149,63 @@ uint32_t Open(Handle* handle, uint32_t device, window::Window* callback) {
 }
 
 uint32_t Get_line_info(Handle handle, Component component, Line* line) {
-  std::lock_guard lock(mixers_mutex);
-  Mixer* m = Find(handle);
-  if (m == nullptr) {
-    return MMSYSERR_INVALHANDLE;
-  }
-  line->line_id = component == Component::SRC_MICROPHONE ? MICROPHONE_LINE : WAVEIN_LINE;
-  line->controls = Controls_on(*m, line->line_id);
-  return MMSYSERR_NOERROR;
+  return With_mixer(handle, [&](Mixer& m) {
+    line->line_id = component == Component::SRC_MICROPHONE ? MICROPHONE_LINE : WAVEIN_LINE;
+    line->controls = Controls_on(m, line->line_id);
+    return MMSYSERR_NOERROR;
+  });
 }
 
 uint32_t Get_volume_control(Handle handle, uint32_t line_id, uint32_t* control_id) {
-  std::lock_guard lock(mixers_mutex);
-  Mixer* m = Find(handle);
-  if (m == nullptr) {
-    return MMSYSERR_INVALHANDLE;
-  }
-  if (line_id != MICROPHONE_LINE && line_id != WAVEIN_LINE) {
-    return MIXERR_INVALLINE;
-  }
-  if (Controls_on(*m, line_id) == 0) {
-    return MIXERR_INVALCONTROL;
-  }
-  *control_id = VOLUME_CONTROL;
-  return MMSYSERR_NOERROR;
+  return With_mixer(handle, [&](Mixer& m) {
+    if (line_id != MICROPHONE_LINE && line_id != WAVEIN_LINE) {
+      return MIXERR_INVALLINE;
+    }
+    if (Controls_on(m, line_id) == 0) {
+      return MIXERR_INVALCONTROL;
+    }
+    *control_id = VOLUME_CONTROL;
+    return MMSYSERR_NOERROR;
+  });
 }
 
 uint32_t Get_control_value(Handle handle, uint32_t control_id, uint32_t* value) {
-  std::lock_guard lock(mixers_mutex);
-  Mixer* m = Find(handle);
-  if (m == nullptr) {
-    return MMSYSERR_INVALHANDLE;
-  }
-  if (control_id != VOLUME_CONTROL) {
-    return MIXERR_INVALCONTROL;
-  }
-  if (Server_controls(*m) && m->source->Get_volume(value)) {
-    m->last_value = *value;
+  return With_volume(handle, control_id, [&](Mixer& m) {
+    if (Server_controls(m) && m.source->Get_volume(value)) {
+      m.last_value = *value;
+      return MMSYSERR_NOERROR;
+    }
+    Server_controls(m);
+    *value = wave_in::Software_gain(m.device);
     return MMSYSERR_NOERROR;
-  }
-  Server_controls(*m);
-  *value = wave_in::Software_gain(m->device);
-  return MMSYSERR_NOERROR;
+  });
 }
 
 uint32_t Set_control_value(Handle handle, uint32_t control_id, uint32_t value) {
-  std::lock_guard lock(mixers_mutex);
-  Mixer* m = Find(handle);
-  if (m == nullptr) {
-    return MMSYSERR_INVALHANDLE;
-  }
-  if (control_id != VOLUME_CONTROL) {
-    return MIXERR_INVALCONTROL;
-  }
-  value = std::min<uint32_t>(value, 65535);
-  m->last_value = value;
-  if (Server_controls(*m) && m->source->Set_volume(value)) {
+  return With_volume(handle, control_id, [&](Mixer& m) {
+    value = std::min<uint32_t>(value, 65535);
+    m.last_value = value;
+    if (Server_controls(m) && m.source->Set_volume(value)) {
+      return MMSYSERR_NOERROR;
+    }
+    // Refused or not in control: the program's own gain does what was asked.
+    Server_controls(m);
+    wave_in::Set_software_gain(m.device, value);
     return MMSYSERR_NOERROR;
-  }
-  // Refused or not in control: the program's own gain does what was asked.
-  Server_controls(*m);
-  wave_in::Set_software_gain(m->device, value);
-  return MMSYSERR_NOERROR;
+  });
 }
 
 uint32_t Close(Handle handle) {
+  // Taken out under the lock; it disconnects as it goes, outside the lock.
   std::unique_ptr<pulse_source::Source> source;
-  {
-    std::lock_guard lock(mixers_mutex);
-    Mixer* m = Find(handle);
-    if (m == nullptr) {
-      return MMSYSERR_INVALHANDLE;
+  return With_mixer(handle, [&](Mixer& m) {
+    source = std::move(m.source);
+    if (m.server_in_control) {
+      wave_in::Set_software_gain(m.device, 65535);
     }
-    source = std::move(m->source);
-    if (m->server_in_control) {
-      wave_in::Set_software_gain(m->device, 65535);
-    }
-    mixers.erase(handle);
-  }
-  return MMSYSERR_NOERROR;  // the source disconnects as it goes, outside the lock
+    mixers.erase(handle);  // m is gone from here on
+    return MMSYSERR_NOERROR;
+  });
 }
 
 Backend Backend_of(Handle handle) {

@@ -151,6 +151,17 @@ bool Write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+// ERROR_SUCCESS when path (the settings folder or the ancestor it would be
+// created in) may be written; else the failure, naming the settings folder.
+int32_t Writable(const std::string& path, const std::string& folder) {
+  if (::access(path.c_str(), W_OK) != 0) {
+    int error = errno;
+    return Fail(Code_of_errno(error),
+                "The settings folder " + folder + " is not writable: " + std::strerror(error));
+  }
+  return ERROR_SUCCESS;
+}
+
 // Creates the folder (and its parents) when missing, then checks that files can
 // be created in it.
 int32_t Prepare_folder(const std::string& folder) {
@@ -160,12 +171,7 @@ int32_t Prepare_folder(const std::string& folder) {
     return Fail(Code_of_errno(ec.value()),
                 "Cannot create the settings folder " + folder + ": " + ec.message());
   }
-  if (::access(folder.c_str(), W_OK) != 0) {
-    int error = errno;
-    return Fail(Code_of_errno(error),
-                "The settings folder " + folder + " is not writable: " + std::strerror(error));
-  }
-  return ERROR_SUCCESS;
+  return Writable(folder, folder);
 }
 
 // Whether the folder could be written once created: the folder itself, or its
@@ -176,13 +182,7 @@ int32_t Check_writable(const std::string& folder) {
   while (!probe.empty() && !std::filesystem::exists(probe, ec)) {
     probe = probe.parent_path();
   }
-  std::string existing = probe.empty() ? "." : probe.string();
-  if (::access(existing.c_str(), W_OK) != 0) {
-    int error = errno;
-    return Fail(Code_of_errno(error),
-                "The settings folder " + folder + " is not writable: " + std::strerror(error));
-  }
-  return ERROR_SUCCESS;
+  return Writable(probe.empty() ? "." : probe.string(), folder);
 }
 
 // A writer killed between creating its temporary file and renaming it leaves the
