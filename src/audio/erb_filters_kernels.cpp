@@ -121,6 +121,24 @@ struct Group {
   }
 };
 
+// One step at either end of a buffer, where some of the four sections have no
+// sample yet or none left: section k is active at step i when 0 <= i - k < n.
+template <class V, class F, int G>
+[[gnu::always_inline]] inline void Edge_step(Group<V, F> (&groups)[G], const float* input,
+                                             int32_t n, int32_t i, float* output,
+                                             double& x_before) {
+  auto on = [n](int32_t i, int32_t k) { return i - k >= 0 && i - k < n; };
+  const double x = on(i, 0) ? static_cast<double>(input[i]) : 0.0;
+  const size_t row = static_cast<size_t>(i - 3) * BANDS;
+  for (int q = 0; q < G; ++q) {
+    groups[q].template Step<false>(x, x_before, output + row + groups[q].g, on(i, 0), on(i, 1),
+                                   on(i, 2), on(i, 3));
+  }
+  if (on(i, 0)) {
+    x_before = x;
+  }
+}
+
 // G groups share each step, so that their recurrences overlap too.
 template <class V, class F, int G>
 [[gnu::always_inline]] inline void Filter_set(Bank& bank, const float* input, int32_t n,
@@ -132,19 +150,10 @@ template <class V, class F, int G>
   }
   float* output = bank.output.data();
   double x_before = bank.last_input;
-  // Section k is active at step i when 0 <= i - k < n.
-  auto on = [n](int32_t i, int32_t k) { return i - k >= 0 && i - k < n; };
+  // Every section is active from step 3 to step n - 1.
   int32_t i = 0;
   for (; i < n + 3 && !(i >= 3 && i < n); ++i) {
-    const double x = on(i, 0) ? static_cast<double>(input[i]) : 0.0;
-    const size_t row = static_cast<size_t>(i - 3) * BANDS;
-    for (int q = 0; q < G; ++q) {
-      groups[q].template Step<false>(x, x_before, output + row + groups[q].g, on(i, 0), on(i, 1),
-                                     on(i, 2), on(i, 3));
-    }
-    if (on(i, 0)) {
-      x_before = x;
-    }
+    Edge_step(groups, input, n, i, output, x_before);
   }
   for (; i < n; ++i) {
     const double x = input[i];
@@ -157,15 +166,7 @@ template <class V, class F, int G>
     x_before = x;
   }
   for (; i < n + 3; ++i) {
-    const double x = on(i, 0) ? static_cast<double>(input[i]) : 0.0;
-    const size_t row = static_cast<size_t>(i - 3) * BANDS;
-    for (int q = 0; q < G; ++q) {
-      groups[q].template Step<false>(x, x_before, output + row + groups[q].g, on(i, 0), on(i, 1),
-                                     on(i, 2), on(i, 3));
-    }
-    if (on(i, 0)) {
-      x_before = x;
-    }
+    Edge_step(groups, input, n, i, output, x_before);
   }
   for (int q = 0; q < G; ++q) {
     groups[q].End(bank);
