@@ -178,6 +178,12 @@ TEST(App_intonation, every_pass_of_a_passage_is_summed_up) {
   ASSERT_TRUE(program.Advance(9000));
   const size_t looped = Summaries_of(program.Log()).size();
   EXPECT_GE(looped, 2u) << program.Log();
+  // The last pass's line stays under the score while the next one plays: its
+  // pale band along the bottom of the score.
+  const app::Image looping = app::Snapshot(program, "looping.png");
+  const auto& score = Box(SCORE_ID);
+  EXPECT_EQ(looping.At(score.Content_x(2), score.Content_y(score.Content_height() - 2)),
+            app::Rgb(250, 246, 234));
   EXPECT_TRUE(app::Click_object(program, STOP_ID));
   EXPECT_EQ(Summaries_of(program.Log()).size(), looped + 1) << program.Log();
   program.Command("close");
