@@ -44,8 +44,10 @@ inline constexpr int32_t MATCH_CENTS = 60;
 // class in noise does not make an onset.
 inline constexpr int32_t ONSET_POINTS = 4;
 inline constexpr int32_t OUTLIER_MS = 60;
-// Accepted when at least 3 notes in 4 were heard and the spread is at most this.
-inline constexpr int32_t MAX_SPREAD_MS = 20;
+// Accepted when at least 3 notes in 4 were heard and the spread is at most
+// this: a sound server's loopback of 300 ms alone spreads the delays by up to
+// 18 ms from note to note.
+inline constexpr int32_t MAX_SPREAD_MS = 30;
 // The range of a stored or typed latency.
 inline constexpr int32_t MANUAL_MIN_MS = registre_pkg::LATENCY_MIN_MS;
 inline constexpr int32_t MANUAL_MAX_MS = registre_pkg::LATENCY_MAX_MS;
@@ -53,7 +55,7 @@ inline constexpr int32_t MANUAL_MAX_MS = registre_pkg::LATENCY_MAX_MS;
 // steady tone with strong harmonics, and the channel it plays on.
 inline constexpr int32_t PROGRAM = 71;
 inline constexpr int32_t CHANNEL = 0;
-inline constexpr int32_t VELOCITY = 100;
+inline constexpr int32_t VELOCITY = 127;
 
 struct Sent_note {
   int32_t start = 0;  // ms

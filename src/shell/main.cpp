@@ -26,6 +26,7 @@
 #include "midi/midi_pkg.h"
 #include "platform/system/system.h"
 #include "platform/window/window.h"
+#include "shell/calibration_run.h"
 #include "shell/dialog_pkg.h"
 #include "shell/user_interface.h"
 #include "skinning/skins_pkg.h"
@@ -220,7 +221,11 @@ int Run(const std::optional<std::string>& song) {
 constexpr command_line::Option STATE_DIR = {
     "state-dir", 0, command_line::Value::OPTIONAL, "DIR",
     "work in DIR (default $XDG_STATE_HOME/vokar), made when missing"};
-constexpr command_line::Option OPTIONS[] = {STATE_DIR, command_line::HELP, command_line::VERSION};
+constexpr command_line::Option CALIBRATE = {
+    "calibrate", 0, command_line::Value::NONE, "",
+    "measure and keep the latency of the stored devices (no window)"};
+constexpr command_line::Option OPTIONS[] = {STATE_DIR, CALIBRATE, command_line::HELP,
+                                            command_line::VERSION};
 constexpr const char* DESCRIPTION =
     "Sing along a MIDI or karaoke song and see your pitch drawn over the melody.\n"
     "SONG (a .mid or .kar file) is opened once the program is ready, as the load\n"
@@ -229,6 +234,7 @@ constexpr const char* DESCRIPTION =
 struct Start_options {
   std::optional<std::string> song;  // absolute
   std::optional<std::string> state_dir;
+  bool calibrate = false;
 };
 
 // The working folder of --state-dir without a value: $XDG_STATE_HOME/vokar,
@@ -280,12 +286,16 @@ bool Enter_state_dir(const std::string& dir) {
 std::optional<Start_options> Read_command_line(int argc, char** argv, int* status) {
   command_line::Parsed parsed = command_line::Parse(argc, argv, OPTIONS);
   command_line::Check_operands(parsed, 0, 1, "song");
+  if (parsed.error.empty() && parsed.Has(CALIBRATE.name) && !parsed.operands.empty()) {
+    parsed.error = "--calibrate takes no song";
+  }
   const std::string usage = command_line::Usage("vokar", "[SONG]", DESCRIPTION, OPTIONS);
   if (std::optional<int> answer = command_line::Standard_answer(parsed, "vokar", usage)) {
     *status = *answer;
     return std::nullopt;
   }
   Start_options options;
+  options.calibrate = parsed.Has(CALIBRATE.name);
   if (parsed.Has(STATE_DIR.name)) {
     const std::string dir = parsed.Value_of(STATE_DIR.name).value_or("");
     options.state_dir = dir.empty() ? Default_state_dir() : dir;
@@ -316,7 +326,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vokar: run it in a graphical session, or set VOKAR_BACKEND=headless\n");
     return 1;
   }
-  status = Run(options->song);
+  if (options->calibrate) {
+    status = Open_log() ? calibration_run::Command() : 1;
+    logfile::Close_log();
+  } else {
+    status = Run(options->song);
+  }
   window::Shutdown();
   return status;
 }

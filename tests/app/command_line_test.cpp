@@ -195,6 +195,7 @@ TEST(App_command_line, help_version_and_usage_errors) {
       {"vokar", "--bogus", 2, "", "vokar: unknown option '--bogus'\nusage: vokar "},
       {"vokar", "-x song.kar", 2, "", "vokar: unknown option '-x'\nusage: vokar "},
       {"vokar", "a.kar b.kar", 2, "", "vokar: more than one song given\nusage: vokar "},
+      {"vokar", "--calibrate a.kar", 2, "", "vokar: --calibrate takes no song\nusage: vokar "},
       {"vokar", "--version=1", 2, "", "vokar: option '--version' takes no value\n"},
       {"vokar-song", "--help", 0, "usage: vokar-song ", ""},
       {"vokar-song", "--version", 0, "vokar-song " + version + "\n", ""},

@@ -1,0 +1,236 @@
+#include "shell/calibration_run.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "audio/data_pkg.h"
+#include "audio/erb_filters.h"
+#include "audio/process_pkg.h"
+#include "audio/win_audio.h"
+#include "config/registre_pkg.h"
+#include "core/common_types.h"
+#include "core/intl_en.h"
+#include "platform/midi_out/midi_out.h"
+#include "platform/window/window.h"
+#include "support/debug_pkg.h"
+#include "support/log.h"
+#include "support/named_error.h"
+
+namespace calibration_run {
+
+namespace {
+
+using calibration_pkg::Sent_note;
+using Clock = std::chrono::steady_clock;
+
+// When capture delivers nothing, the run still ends this long after the
+// listening time.
+constexpr auto NO_CAPTURE_MARGIN = std::chrono::seconds(3);
+
+// The run in progress, reached from the analysis callbacks (plain function
+// pointers, UI thread).
+struct Run_state {
+  midi_out::Handle midi = 0;
+  bool started = false;  // the first window has been analysed
+  int32_t origin = 0;    // the analysis clock at the first window: the sequence's 0
+  int32_t now = 0;       // the analysis clock since origin
+  std::array<Sent_note, calibration_pkg::SEQUENCE_NOTES> plan{};
+  std::array<Sent_note, calibration_pkg::SEQUENCE_NOTES> sent{};
+  size_t next_on = 0;
+  size_t next_off = 0;
+  std::vector<data_pkg::Sung_point> heard;
+  void (*show_result)(int16_t, float, int32_t, int32_t, int32_t) = nullptr;
+};
+Run_state* run = nullptr;
+
+uint32_t Note_message(int32_t status, int32_t note, int32_t velocity) {
+  return static_cast<uint32_t>((status | calibration_pkg::CHANNEL) | note << 8 | velocity << 16);
+}
+
+void Collect(void*, const data_pkg::Sung_point& point) {
+  if (run->started) {
+    run->heard.push_back({point.time - run->origin, point.pitch, point.level});
+  }
+}
+
+// Once per analysed buffer: the notes whose time the analysis clock has
+// reached are sent, stamped with the clock as it reads now (the player stamps
+// the notes it starts the same way).
+void On_buffer(int16_t level, float frequency, int32_t note, int32_t octave, int32_t band) {
+  if (!run->started) {
+    run->started = true;
+    run->origin = process_pkg::Analysis_time();
+  }
+  Run_state& r = *run;
+  r.now = process_pkg::Analysis_time() - r.origin;
+  while (r.next_on < r.plan.size() && r.plan[r.next_on].start <= r.now) {
+    midi_out::Short_msg(r.midi,
+                        Note_message(0x90, r.plan[r.next_on].note, calibration_pkg::VELOCITY));
+    r.sent[r.next_on] = {r.now, r.now, r.plan[r.next_on].note};
+    ++r.next_on;
+  }
+  while (r.next_off < r.next_on && r.plan[r.next_off].end <= r.now) {
+    midi_out::Short_msg(r.midi, Note_message(0x80, r.plan[r.next_off].note, 0));
+    r.sent[r.next_off].end = r.now;
+    ++r.next_off;
+  }
+  if (r.show_result != nullptr) {
+    r.show_result(level, frequency, note, octave, band);
+  }
+}
+
+// The MIDI device whose name is the chosen one, or -1.
+int32_t Find_midi_device(const std::string& name) {
+  const uint32_t count = midi_out::Get_num_devs();
+  for (uint32_t number = 0; number < count && !name.empty(); ++number) {
+    midi_out::Caps caps;
+    if (midi_out::Get_dev_caps(number, &caps) == midi_out::MMSYSERR_NOERROR && caps.name == name) {
+      return static_cast<int32_t>(number);
+    }
+  }
+  return -1;
+}
+
+std::string Device_failure(const std::string& why) {
+  char text[512];
+  std::snprintf(text, sizeof text, intl_en::LATENCY_DEVICE_FAILED, why.c_str());
+  return text;
+}
+
+// Pumps the thread's messages until the listening time has passed. False when
+// the program was told to end meanwhile (the quit is posted again).
+bool Listen(Run_state& r) {
+  const auto deadline =
+      Clock::now() + std::chrono::milliseconds(calibration_pkg::Listen_ms()) + NO_CAPTURE_MARGIN;
+  while (r.now < calibration_pkg::Listen_ms() && Clock::now() < deadline) {
+    window::Message message;
+    bool idle = true;
+    while (window::Peek_message(message)) {
+      idle = false;
+      if (message.msg == messages::WM_QUIT) {
+        window::Post_quit_message(static_cast<int32_t>(message.p));
+        return false;
+      }
+      window::Dispatch_message(message);
+    }
+    if (idle) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  return true;
+}
+
+// Everything the run changed goes back: notes off (closing silences them),
+// capture stopped, the analysis hooks taken back.
+void Finish(Run_state& r) {
+  win_audio::Stop_lecture();
+  if (r.midi != 0) {
+    midi_out::Close(r.midi);
+  }
+  process_pkg::Set_point_observer(nullptr, nullptr);
+  process_pkg::Set_show_result(r.show_result);
+  run = nullptr;
+}
+
+}  // namespace
+
+Outcome Run(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t)) {
+  Outcome outcome;
+  auto& settings = common_types::Settings;
+  const int32_t midi = Find_midi_device(settings.Midi_out_device_name);
+  const int32_t microphone = win_audio::Find_microphone(settings.Wave_in_device_name);
+  if (midi < 0 || microphone < 0) {
+    outcome.failure = intl_en::LATENCY_NO_DEVICE;
+    return outcome;
+  }
+  settings.Midi_out_device = static_cast<uint32_t>(midi);
+  settings.Wave_in_device = static_cast<uint32_t>(microphone);
+  settings.Buffer_size = common_types::Buffer_size_bytes(settings.Sampling_frequency);
+  if (process_pkg::Data_window() == nullptr) {
+    process_pkg::Create_Data_Class();
+    process_pkg::Create_Data_Win(nullptr);
+  }
+  Run_state r;
+  r.plan = calibration_pkg::Sequence();
+  r.show_result = show_result;
+  // About 135 points a second, kept for the whole listening time.
+  r.heard.reserve(static_cast<size_t>(calibration_pkg::Listen_ms() / 5 + 1000));
+  const uint32_t opened = midi_out::Open(&r.midi, settings.Midi_out_device);
+  if (opened != midi_out::MMSYSERR_NOERROR) {
+    r.midi = 0;
+    outcome.failure = Device_failure(midi_out::Error_text(opened));
+    return outcome;
+  }
+  midi_out::Short_msg(r.midi, static_cast<uint32_t>((0xC0 | calibration_pkg::CHANNEL) |
+                                                    calibration_pkg::PROGRAM << 8));
+  run = &r;
+  process_pkg::Set_show_result(On_buffer);
+  process_pkg::Set_point_observer(Collect, nullptr);
+  process_pkg::Set_first_buffer_pending();
+  process_pkg::Init_analysis();
+  erb_filters::Build_filters();
+  std::string reason;
+  if (!win_audio::Try_start_lecture(&reason)) {
+    Finish(r);
+    outcome.failure = Device_failure(reason);
+    return outcome;
+  }
+  const bool listened = Listen(r);
+  Finish(r);
+  const size_t sent = r.next_on;
+  outcome.result = calibration_pkg::Measure(std::span(r.sent.data(), sent), r.heard);
+  outcome.result.sent = static_cast<int32_t>(r.plan.size());
+  if (!listened) {
+    outcome.result.verdict = calibration_pkg::Verdict::NO_SOUND;
+  }
+  logfile::Log_line("Calibration: " + std::to_string(sent) + " notes sent, " +
+                    std::to_string(r.heard.size()) + " points analysed over " +
+                    std::to_string(r.now) + " ms: " + calibration_pkg::Describe(outcome.result));
+  return outcome;
+}
+
+int Command() {
+  try {
+    debug_pkg::Load_debug_categories();
+    data_pkg::Init();
+    win_audio::Install_error_texts();
+    if (!registre_pkg::Read_config()) {
+      std::fprintf(stderr, "%s\n", intl_en::LATENCY_NO_DEVICE);
+      return 1;
+    }
+    const Outcome outcome = Run(nullptr);
+    if (!outcome.failure.empty()) {
+      std::fprintf(stderr, "%s\n", outcome.failure.c_str());
+      return 1;
+    }
+    const std::string text = calibration_pkg::Describe(outcome.result);
+    if (outcome.result.verdict != calibration_pkg::Verdict::ACCEPTED) {
+      std::fprintf(stderr, "%s\n", text.c_str());
+      return 1;
+    }
+    const auto& settings = common_types::Settings;
+    if (!registre_pkg::Set_latency(settings.Midi_out_device_name, settings.Wave_in_device_name,
+                                   outcome.result.latency_ms)) {
+      std::fprintf(stderr, "%s\nvokar: the latency could not be stored (see log.txt)\n",
+                   text.c_str());
+      return 1;
+    }
+    std::printf("%s\n", text.c_str());
+    return 0;
+  } catch (const std::exception& error) {
+    const std::string description = named_error::Describe(error);
+    logfile::Log_line(description);
+    std::fprintf(stderr, "vokar: %s\n", description.c_str());
+  } catch (...) {
+    const std::string description = named_error::Describe_unknown();
+    logfile::Log_line(description);
+    std::fprintf(stderr, "vokar: %s\n", description.c_str());
+  }
+  return 1;
+}
+
+}  // namespace calibration_run

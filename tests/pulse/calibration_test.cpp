@@ -1,0 +1,163 @@
+// Latency calibration through a real sound server and the built-in synthesizer:
+// `vokar --calibrate` plays its notes into the speakers, a loopback module with
+// a fixed latency brings the speakers' sound back into the microphone, and the
+// program's own analysis hears it. Two loopback latencies must give results
+// that differ by the difference of the settings, each steady over repeated
+// runs; with nothing coming back the run says so, fails and stores nothing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/midi_out/midi_out.h"
+#include "testlib/child_process.h"
+#include "testlib/pulse_server.h"
+#include "testlib/temp_dir.h"
+
+namespace {
+
+using testlib::Pulse_server;
+
+struct Calibration {
+  int status = -1;
+  std::string out, err, settings, log;
+  int latency = 0, spread = 0, heard = 0, sent = 0;
+  bool parsed = false;
+};
+
+class Calibration_on_server : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (midi_out::Find_soundfont().empty()) {
+      GTEST_SKIP() << "no General MIDI SoundFont installed";
+    }
+    std::string reason;
+    if (!server_.Start(&reason)) {
+      GTEST_SKIP() << "no private PulseAudio server: " << reason;
+    }
+    midi_out::Caps caps;
+    ASSERT_EQ(midi_out::Get_dev_caps(0, &caps), 0u);
+    synth_ = caps.name;
+  }
+  void TearDown() override {
+    if (!loopback_.empty()) {
+      server_.Pactl({"unload-module", loopback_});
+    }
+  }
+
+  // The speakers' monitor fed back into the microphone, latency_msec fixed.
+  void Loop_back(int ms) {
+    if (!loopback_.empty()) {
+      ASSERT_EQ(server_.Pactl({"unload-module", loopback_}), 0);
+    }
+    std::string out;
+    ASSERT_EQ(server_.Pactl({"load-module", "module-loopback",
+                             std::string("source=") + Pulse_server::SPEAKERS + ".monitor",
+                             std::string("sink=") + Pulse_server::MIC_FEED,
+                             "latency_msec=" + std::to_string(ms), "source_dont_move=true",
+                             "sink_dont_move=true"},
+                            &out),
+              0);
+    loopback_ = out.substr(0, out.find_first_of("\r\n"));
+    // The synthesizer plays softly (peaks near -24 dBFS): the microphone is
+    // turned up as a user holds it near the speakers.
+    ASSERT_TRUE(server_.Set_source_volume(Pulse_server::MIC, 4 * 65536));
+  }
+
+  // Runs `vokar --calibrate` in its own folder with the synthesizer and the
+  // server's microphone stored as the chosen devices.
+  Calibration Calibrate(const std::string& name) {
+    const std::string dir = folder_.File(name);
+    std::filesystem::create_directories(dir + "/config");
+    testlib::Write_file(dir + "/config/settings",
+                        std::string("vokar-settings 1\nMicroNum\tint\t0\nMicroStr\tstr\t") +
+                            Pulse_server::MIC_DESCRIPTION + "\nMidiNum\tint\t0\nMidiStr\tstr\t" +
+                            synth_ + "\nFreq\tint\t44100\n");
+    std::map<std::string, std::string> env = testlib::Current_environment();
+    for (const auto& [key, value] : server_.Client_env()) {
+      env[key] = value;
+    }
+    env["VOKAR_BACKEND"] = "headless";
+    env["VOKAR_CONFIG_DIR"] = dir + "/config";
+    env.erase("VOKAR_MIC_FILE");
+    env.erase("VOKAR_MIDI_JOURNAL");
+    testlib::Env_block envp(env);
+    const std::string program = std::string(VOKAR_BINARY_DIR) + "/bin/vokar";
+    const std::string out_path = dir + "/stdout.txt", err_path = dir + "/stderr.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) {
+        _exit(127);
+      }
+      const char* argv[] = {program.c_str(), "--calibrate", nullptr};
+      execve(program.c_str(), const_cast<char**>(argv), envp.Data());
+      _exit(127);
+    }
+    Calibration c;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+      c.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    c.out = testlib::Read_file(out_path);
+    c.err = testlib::Read_file(err_path);
+    c.settings = testlib::Read_file(dir + "/config/settings");
+    c.log = testlib::Read_file(dir + "/log.txt");
+    c.parsed = std::sscanf(c.out.c_str(), "latency %d ms (spread %d ms, %d of %d notes heard)",
+                           &c.latency, &c.spread, &c.heard, &c.sent) == 4;
+    std::printf("%s: status %d, %s%s", name.c_str(), c.status, c.out.c_str(), c.err.c_str());
+    return c;
+  }
+
+  Pulse_server server_;
+  testlib::Temp_dir folder_;
+  std::string synth_;
+  std::string loopback_;
+};
+
+TEST_F(Calibration_on_server, TwoLoopbackLatenciesThroughTheSynthesizer) {
+  struct Setting {
+    int loopback_ms;
+    std::vector<Calibration> runs;
+  };
+  Setting settings[] = {{100, {}}, {300, {}}};
+  for (Setting& s : settings) {
+    Loop_back(s.loopback_ms);
+    for (int run = 0; run < 2; ++run) {
+      Calibration c = Calibrate("loop" + std::to_string(s.loopback_ms) + "_" + std::to_string(run));
+      ASSERT_EQ(c.status, 0) << c.err << c.log;
+      ASSERT_TRUE(c.parsed) << c.out;
+      EXPECT_EQ(c.sent, 8);
+      EXPECT_GE(c.heard, 6);
+      // Stored for the pair, as measured.
+      EXPECT_NE(c.settings.find("Latencies\tstr\t" + std::to_string(c.latency) + "\\t" + synth_ +
+                                "\\t" + Pulse_server::MIC_DESCRIPTION),
+                std::string::npos)
+          << c.settings;
+      s.runs.push_back(c);
+    }
+    EXPECT_NEAR(s.runs[0].latency, s.runs[1].latency, 10) << "loopback " << s.loopback_ms;
+  }
+  const int measured = settings[1].runs[0].latency - settings[0].runs[0].latency;
+  std::printf("difference of the results %d ms for a difference of the settings of %d ms\n",
+              measured, settings[1].loopback_ms - settings[0].loopback_ms);
+  EXPECT_NEAR(measured, settings[1].loopback_ms - settings[0].loopback_ms, 15);
+}
+
+TEST_F(Calibration_on_server, NothingComesBack) {
+  const Calibration c = Calibrate("silent");
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.out, "");
+  EXPECT_EQ(c.err, "No sound came back: turn the speakers up or hold the microphone near them\n");
+  EXPECT_EQ(c.settings.find("Latencies"), std::string::npos) << c.settings;
+}
+
+}  // namespace
