@@ -132,15 +132,15 @@ std::vector<Row> Expected_rows(const midi_pkg::Prepared_song& song, int32_t from
   return rows;
 }
 
-// Share of the rows sung with a deviation within 2 cents of cents (with the
-// octave mark when there is one).
-double Share_at(const Report& report, int32_t cents, const std::string& mark = "") {
+// Share of the rows sung whose deviation is a plain number within 2 cents of
+// cents.
+double Share_at(const Report& report, int32_t cents) {
   int right = 0;
   for (const Row& r : report.rows) {
     int32_t value = 0;
     char rest[16] = "";
     const int fields = std::sscanf(r.deviation.c_str(), "%d%15[^\n]", &value, rest);
-    right += r.sung == 1 && fields >= 1 && std::abs(value - cents) <= 2 && mark == rest ? 1 : 0;
+    right += r.sung == 1 && fields == 1 && std::abs(value - cents) <= 2 ? 1 : 0;
   }
   return report.rows.empty() ? 0.0 : static_cast<double>(right) / report.rows.size();
 }
@@ -174,15 +174,15 @@ TEST_F(VokarAnalyzeSong, DetunedMelodyGivesItsDeviationOnEveryNote) {
     double cents;
     int32_t semitones;
     int32_t expected;
-    const char* mark;
+    bool octave_error;
   };
   const Case cases[] = {
-      {30, 0, 30, ""},
-      {-40, 0, -40, ""},
+      {30, 0, 30, false},
+      {-40, 0, -40, false},
       // Transposed down: the song reaches C6 (1047 Hz), and above that the
       // analysis's own precision is a few cents.
-      {30, -5, 30, ""},
-      {-1170, 0, 30, " oct-1"},  // an octave low and 30 cents sharp
+      {30, -5, 30, false},
+      {-1170, 0, 30, true},  // an octave low and 30 cents sharp
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("cents " + std::to_string(c.cents) + ", transposed " +
@@ -202,7 +202,7 @@ TEST_F(VokarAnalyzeSong, DetunedMelodyGivesItsDeviationOnEveryNote) {
       EXPECT_EQ(report.rows[i].length, expected[i].length);
       EXPECT_EQ(report.rows[i].note, expected[i].note);
     }
-    EXPECT_EQ(Share_at(report, c.expected, c.mark), 1.0) << r.out;
+    EXPECT_EQ(Share_at(report, c.expected), 1.0) << r.out;
     const std::string n = std::to_string(expected.size());
     EXPECT_NE(report.summary.find("notes sung: " + n + " / " + n), std::string::npos)
         << report.summary;
@@ -212,8 +212,7 @@ TEST_F(VokarAnalyzeSong, DetunedMelodyGivesItsDeviationOnEveryNote) {
           << report.summary;
       EXPECT_GE(percent, 90) << report.summary;
     }
-    const bool in_octave = std::string(c.mark).empty();
-    EXPECT_EQ(report.summary.find("octave errors") == std::string::npos, in_octave)
+    EXPECT_EQ(report.summary.find("octave errors") != std::string::npos, c.octave_error)
         << report.summary;
   }
 }

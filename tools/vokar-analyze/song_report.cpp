@@ -55,9 +55,11 @@ void Report::Write(std::FILE* out, int64_t recording_ms) {
     if (!r.judged) {
       continue;
     }
+    // A plain number, so that the column reads as one: an octave error shows
+    // as its deviation on the pitch class and is counted in the summary line.
     char deviation[16] = "";
     if (r.sung) {
-      sung_notes::Label(r, deviation);
+      std::snprintf(deviation, sizeof deviation, "%d", r.deviation);
     }
     std::fprintf(out, "%d,%d,%d,%s,%d\n", notes_[i].start, notes_[i].length, notes_[i].note,
                  deviation, r.sung ? 1 : 0);
