@@ -2,6 +2,7 @@
 // runs at the chosen pace, fed by captured buffers as the program feeds it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
 #include "audio/stat_pkg.h"
+#include "display/affichage_pkg.h"
 #include "midi/midi_pkg.h"
 #include "midi_fixture.h"
 
@@ -35,6 +37,33 @@ struct Sent {
   double real_ms;  // captured time when it went out
 };
 
+// The score and the strip as plain off-screen surfaces.
+struct Surface {
+  gdi::Dc* dc = nullptr;
+  int32_t w = 0, h = 0;
+};
+Surface score, strip;
+affichage_pkg::Display_target Display(common_types::Object_id id) {
+  const Surface& s = id == common_types::SCORE_ID ? score : strip;
+  return {s.dc, s.w, s.h, affichage_pkg::Brush_white};
+}
+Surface Make(int32_t w, int32_t h) {
+  Surface s{gdi::Create_compatible_dc(nullptr), w, h};
+  gdi::Select_object(s.dc, gdi::Create_compatible_bitmap(nullptr, w, h));
+  gdi::Select_object(s.dc, affichage_pkg::Font_18_bold);
+  gdi::Set_bk_mode(s.dc, gdi::TRANSPARENT);
+  return s;
+}
+std::vector<uint32_t> Pixels(const Surface& s) {
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < s.h; ++y) {
+    for (int32_t x = 0; x < s.w; ++x) {
+      out.push_back(gdi::Get_pixel(s.dc, x, y));
+    }
+  }
+  return out;
+}
+
 class Tempo_test : public Midi_fixture {
  protected:
   void SetUp() override {
@@ -44,6 +73,12 @@ class Tempo_test : public Midi_fixture {
     stat_pkg::Reset_for_tests();
     erb_filters::Build_filters();
     process_pkg::Init_analysis();
+    // The first windows after a start set the clock again near 0: a song
+    // started before them would take its origin from the previous count.
+    const std::vector<int16_t> silence(STEP_SAMPLES, 0);
+    for (int32_t k = 0; k < 10; ++k) {
+      process_pkg::Process_buffer(silence.data(), STEP_SAMPLES, nullptr, nullptr);
+    }
     midi_pkg::Set_time_source(process_pkg::Analysis_time);
     ASSERT_TRUE(Load(Song(), 1));
   }
@@ -56,6 +91,7 @@ class Tempo_test : public Midi_fixture {
   std::vector<Sent> Play_at(int32_t percent) {
     process_pkg::Set_tempo(percent);
     Play();
+    origin_ = Origin();
     std::vector<Sent> sent;
     const std::vector<int16_t> silence(STEP_SAMPLES, 0);
     for (int32_t step = 1; step < 1000 && Get_player_state() == PLAYING; ++step) {
@@ -72,6 +108,7 @@ class Tempo_test : public Midi_fixture {
     New_messages();
     return sent;
   }
+  int32_t origin_ = 0;  // of the last Play_at
 };
 
 // The song's messages with their song times.
@@ -100,14 +137,63 @@ TEST_F(Tempo_test, ThePaceStretchesTheTimesAndKeepsTheNotes) {
   }
 }
 
+// Whether every pixel of a has its colour in b on its row within one column,
+// and the other way round: the same picture but for where a step of the clock
+// fell (the player records a note when the step sends it, 5 to 15 ms of the
+// time line apart at these paces, one pixel at most).
+bool Same_within_a_column(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
+                          int32_t w) {
+  auto covered = [w](const std::vector<uint32_t>& p, const std::vector<uint32_t>& q) {
+    for (size_t i = 0; i < p.size(); ++i) {
+      const auto x = static_cast<int32_t>(i % static_cast<size_t>(w));
+      bool found = false;
+      for (int32_t dx = -1; dx <= 1 && !found; ++dx) {
+        found = x + dx >= 0 && x + dx < w && q[i + static_cast<size_t>(dx)] == p[i];
+      }
+      if (!found) {
+        return false;
+      }
+    }
+    return true;
+  };
+  return a.size() == b.size() && covered(a, b) && covered(b, a);
+}
+
+// The score draws a passage from the histories on the song's own time line:
+// its picture at 2.6 s of song time is the same at every pace.
+TEST_F(Tempo_test, TheScoreShowsTheSamePictureAtEveryPace) {
+  affichage_pkg::Create_palette();
+  affichage_pkg::Reset_for_tests();
+  affichage_pkg::Init_display();
+  score = Make(622, 275);
+  strip = Make(622, 18);
+  affichage_pkg::Object_access objects;
+  objects.Display = Display;
+  affichage_pkg::Set_object_access(objects);
+  std::vector<std::vector<uint32_t>> scores, strips;
+  for (int32_t percent : {100, 50, 150}) {
+    data_pkg::Clear_all();
+    Play_at(percent);
+    affichage_pkg::Draw_score(origin_ + 2600);
+    scores.push_back(Pixels(score));
+    strips.push_back(Pixels(strip));
+  }
+  affichage_pkg::Set_object_access({});
+  constexpr uint32_t TEAL = 0x15C0A8;  // the played notes
+  ASSERT_GT(std::count_if(scores[0].begin(), scores[0].end(),
+                          [&](uint32_t p) { return (p & 0xFFFFFFu) == TEAL; }),
+            100)
+      << "the played notes are drawn";
+  for (size_t k : {1u, 2u}) {
+    EXPECT_TRUE(Same_within_a_column(scores[k], scores[0], score.w)) << "score, run " << k;
+    EXPECT_TRUE(Same_within_a_column(strips[k], strips[0], strip.w)) << "strip, run " << k;
+  }
+}
+
 // A change of pace while the song plays takes the clock on from where it
 // stands: no jump, no step back.
 TEST_F(Tempo_test, AChangeOfPaceKeepsTheClockGoing) {
   const std::vector<int16_t> silence(STEP_SAMPLES, 0);
-  // The first windows after a start set the clock again near 0.
-  for (int32_t k = 0; k < 10; ++k) {
-    process_pkg::Process_buffer(silence.data(), STEP_SAMPLES, nullptr, nullptr);
-  }
   int32_t before = process_pkg::Analysis_time();
   for (int32_t percent : {100, 50, 150, 55, 100}) {
     process_pkg::Set_tempo(percent);
