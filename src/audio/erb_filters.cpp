@@ -251,6 +251,7 @@ void Analysis_buffer::Reset(int32_t rate, int32_t buffer_size_bytes) {
   e = -1;
   samples_consumed = 0;
   pace.Anchor(0);
+  last_point_time = INT32_MIN;
   // 0.015 s held in single precision, the product formed in double precision.
   window_length = Nearest(static_cast<double>(rate) * static_cast<double>(0.015f));
   hop = window_length / 2;
@@ -331,7 +332,14 @@ float Find_pitch(int32_t band, Analysis_buffer& a) {
         pitch = static_cast<int16_t>(Nearest(cents));
       }
     }
-    const data_pkg::Sung_point stored = data_pkg::Add_sung_point(time, pitch, level);
+    int32_t point_time = time;
+    if (a.latency_us != 0) {
+      point_time =
+          std::max(Nearest(static_cast<double>(a.pace.Time_us(sample_us - a.latency_us)) / 1000.0),
+                   a.last_point_time);
+      a.last_point_time = point_time;
+    }
+    const data_pkg::Sung_point stored = data_pkg::Add_sung_point(point_time, pitch, level);
     if (a.observer != nullptr) {
       a.observer(a.observer_context, stored);
     }

@@ -106,6 +106,15 @@ struct Analysis_buffer {
     void Anchor(int64_t us) { base_us = base_time_us = last_us = last_time_us = us; }
   };
   Pace pace;
+  // The delay from the song's output to the analysis, measured for the devices
+  // (real microseconds): each stored point is placed that much earlier on the
+  // time line (converted at the pace), so a voice in time with the song draws
+  // on its notes. The time of the window itself (analysis_time, the player's
+  // clock) is unchanged. At 0 points carry their window's time.
+  int64_t latency_us = 0;
+  // The latest point stored with a latency: a latency raised while capture runs
+  // must not send the points back behind it (the history is in time order).
+  int32_t last_point_time = INT32_MIN;
   std::vector<double> distances;  // scratch, one per lag
   // Called with every stored point, after it went through the median.
   using Observer = void (*)(void* context, const data_pkg::Sung_point& stored);

@@ -153,6 +153,14 @@ int32_t Tempo() {
   return analysis.pace.percent;
 }
 
+void Set_latency(int32_t ms) {
+  analysis.latency_us = int64_t{ms} * 1000;
+}
+
+int32_t Latency() {
+  return static_cast<int32_t>(analysis.latency_us / 1000);
+}
+
 bool Capture_is_stopped() {
   std::lock_guard lock(free_clock.mutex);
   return free_clock.running;

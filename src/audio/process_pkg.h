@@ -62,6 +62,13 @@ inline constexpr int32_t TEMPO_STEP = 5;
 void Set_tempo(int32_t percent);
 int32_t Tempo();
 
+// The latency of the chosen devices, ms of real time (the stored value for the
+// pair): sung points are stored that much earlier on the time line, at the
+// pace in force; Analysis_time is unchanged. 0 (the default) stores every point
+// at its window's time. UI thread.
+void Set_latency(int32_t ms);
+int32_t Latency();
+
 // The time base without capture: from now until Capture_resumed or the next
 // Init_analysis, Analysis_time advances by the elapsed real time from the
 // value it has now. A second call changes nothing.

@@ -85,5 +85,7 @@ inline constexpr const char* LATENCY_SPREAD =
 inline constexpr const char* LATENCY_NO_DEVICE =
     "No MIDI device or no microphone is chosen: choose them with the parameters button";
 inline constexpr const char* LATENCY_DEVICE_FAILED = "The device could not be opened: %s";
+// The score's corner while a latency is applied (printf format).
+inline constexpr const char* LATENCY_MARK = "Latency %d ms";
 
 }  // namespace intl_en

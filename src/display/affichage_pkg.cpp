@@ -458,6 +458,7 @@ void Draw_score(int32_t now) {
   // How the played notes were sung, over the curve so that it stays legible.
   internal::Draw_note_marks(dc, h, t_left, now);
   internal::Draw_pass_summary(dc, w, h);
+  internal::Draw_latency_mark(dc, w, h);
 
   internal::Refresh(common_types::SCORE_ID);
   if (has_strip) {

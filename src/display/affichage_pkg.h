@@ -212,6 +212,12 @@ int32_t Get_decalage();
 // redraw.
 void Set_transposition(int32_t semitones);
 
+// The latency applied to the sung points (ms, 0 = none), shown in the score's
+// bottom right corner while it is not 0 so the user knows the curve is moved.
+// No redraw.
+void Set_latency_mark(int32_t ms);
+int32_t Latency_mark();
+
 // Read-only views of the scale, for the main window and tests.
 float Pixels_per_second();
 int32_t Semitone_height();

@@ -96,5 +96,7 @@ extern State state;
 // the bottom of the score.
 void Draw_note_marks(gdi::Dc* dc, int32_t height, int32_t from, int32_t now);
 void Draw_pass_summary(gdi::Dc* dc, int32_t width, int32_t height);
+// The applied latency in the bottom right corner; nothing when it is 0.
+void Draw_latency_mark(gdi::Dc* dc, int32_t width, int32_t height);
 
 }  // namespace affichage_pkg::internal

@@ -6,9 +6,11 @@
 // notes and results live in fixed tables: nothing is allocated per redraw.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <span>
 
 #include "audio/sung_notes.h"
+#include "core/intl_en.h"
 #include "display/affichage_pkg.h"
 #include "display/affichage_pkg_internal.h"
 
@@ -37,7 +39,9 @@ struct Note_table {
 };
 
 Note_table<VISIBLE_NOTES> visible;
-Note_table<data_pkg::NOTE_RING_SIZE> pass_notes;  // a whole pass: as much as the history keeps
+Note_table<data_pkg::NOTE_RING_SIZE> pass_notes;
+
+int32_t latency_mark_ms = 0;  // a whole pass: as much as the history keeps
 sung_notes::Scorer scorer;
 
 // The played notes of [from, to], as sounded (the player's transposition on
@@ -137,7 +141,35 @@ void Draw_pass_summary(gdi::Dc* dc, int32_t width, int32_t height) {
   gdi::Select_object(dc, font);
 }
 
+void Draw_latency_mark(gdi::Dc* dc, int32_t width, int32_t height) {
+  if (latency_mark_ms == 0) {
+    return;
+  }
+  char text[48];
+  const int length = std::snprintf(text, sizeof text, intl_en::LATENCY_MARK, latency_mark_ms);
+  const std::string_view view(text, static_cast<size_t>(std::max(length, 0)));
+  gdi::Font* font = gdi::Select_object(dc, Font_14);
+  const gdi::Size size = gdi::Get_text_extent(dc, view);
+  const int32_t top = height - size.cy - 4;
+  gdi::Fill_rect(dc, {std::max(0, width - size.cx - 8), top, width, height}, Brush_pale_cream);
+  const int32_t mode = gdi::Set_bk_mode(dc, gdi::TRANSPARENT);
+  const gdi::Color color = gdi::Set_text_color(dc, SUMMARY_TEXT);
+  gdi::Rect box{0, top + 2, width - 4, height};
+  gdi::Draw_text(dc, view, &box, gdi::DT_RIGHT | gdi::DT_SINGLELINE);
+  gdi::Set_text_color(dc, color);
+  gdi::Set_bk_mode(dc, mode);
+  gdi::Select_object(dc, font);
+}
+
 }  // namespace internal
+
+void Set_latency_mark(int32_t ms) {
+  latency_mark_ms = ms;
+}
+
+int32_t Latency_mark() {
+  return latency_mark_ms;
+}
 
 void Begin_pass(int32_t now) {
   state.pass_open = true;

@@ -10,6 +10,7 @@
 #include "audio/process_pkg.h"
 #include "audio/wavefile_pkg.h"
 #include "audio/win_audio.h"
+#include "config/registre_pkg.h"
 #include "controls/bitmap_pkg.h"
 #include "controls/objects_pkg.h"
 #include "core/common_types.h"
@@ -518,6 +519,14 @@ void Start_appli() {
   // Marked started first: a step that fails leaves the earlier ones for
   // Stop_appli to undo (each stop step tolerates a part never started).
   s.started = true;
+  // The devices may have changed: the latency is the one kept for this pair.
+  const int32_t latency =
+      registre_pkg::Latency(settings.Midi_out_device_name, settings.Wave_in_device_name);
+  if (latency != 0) {
+    logfile::Log_line("Latency of the devices: " + std::to_string(latency) + " ms");
+  }
+  process_pkg::Set_latency(latency);
+  affichage_pkg::Set_latency_mark(latency);
   process_pkg::Set_first_buffer_pending();
   process_pkg::Init_analysis();
   erb_filters::Build_filters();

@@ -197,6 +197,62 @@ TEST(ProcessPkg, ShortOrEmptyBufferAtABandChangeKeepsTheTimeStampsOnTheGrid) {
   }
 }
 
+// With a latency the points of the same sound are stored earlier by it, at
+// the pace in force (real time converted to the time line), pitch and level
+// unchanged, while the analysis clock (the player's) reads as without; at 0
+// they are exactly as before. Back at 0 every field matches again.
+TEST(ProcessPkg, LatencyPlacesThePointsEarlierAtThePace) {
+  struct Case {
+    int32_t latency_ms;
+    int32_t percent;
+    int32_t shift_ms;  // on the time line
+  };
+  const Case cases[] = {
+      {0, 100, 0}, {120, 100, 120}, {300, 50, 150}, {200, 150, 300}, {-40, 100, -40}};
+  const std::vector<int16_t> tone = melody::Tone(44100, 0.6, 300, 6000);
+  for (const Case& c : cases) {
+    Start_analysis(44100);
+    process_pkg::Set_tempo(c.percent);
+    const Analysis_run plain = Analyse(tone);
+    const int32_t plain_clock = process_pkg::Analysis_time();
+    Start_analysis(44100);
+    process_pkg::Set_tempo(c.percent);
+    process_pkg::Set_latency(c.latency_ms);
+    const Analysis_run shifted = Analyse(tone);
+    EXPECT_EQ(process_pkg::Analysis_time(), plain_clock) << c.latency_ms;
+    process_pkg::Set_latency(0);
+    process_pkg::Set_tempo(100);
+    ASSERT_EQ(shifted.points.size(), plain.points.size());
+    for (size_t i = 0; i < plain.points.size(); ++i) {
+      EXPECT_NEAR(plain.points[i].time - shifted.points[i].time, c.shift_ms, 1)
+          << c.latency_ms << " at " << i;
+      EXPECT_EQ(plain.points[i].pitch, shifted.points[i].pitch);
+      EXPECT_EQ(plain.points[i].level, shifted.points[i].level);
+    }
+  }
+}
+
+// A latency raised while capture runs never sends a point behind the ones
+// stored before it.
+TEST(ProcessPkg, RaisingTheLatencyKeepsTheHistoryInOrder) {
+  Start_analysis(22050);
+  process_pkg::Set_latency(50);
+  const Analysis_run before = Analyse(melody::Tone(22050, 0.3, 300, 6000));
+  process_pkg::Set_latency(400);
+  const Analysis_run after = Analyse(melody::Tone(22050, 0.6, 300, 6000));
+  process_pkg::Set_latency(0);
+  ASSERT_FALSE(before.points.empty());
+  int32_t last = before.points.back().time;
+  for (const data_pkg::Sung_point& p : after.points) {
+    EXPECT_GE(p.time, last);
+    last = p.time;
+  }
+  EXPECT_EQ(
+      after.points.back().time,
+      Window_time(22050, static_cast<int64_t>(before.points.size() + after.points.size() - 1)) -
+          400);
+}
+
 TEST(ProcessPkg, ClearAllDuringCaptureKeepsTimeGoingForward) {
   Start_analysis(22050);
   Analysis_run before = Analyse(melody::Tone(22050, 0.5, 300, 6000));
