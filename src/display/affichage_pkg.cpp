@@ -202,6 +202,7 @@ void Create_palette() {
   Font_18_bold = Times(18, gdi::FW_BOLD);
   Font_18 = Times(18, gdi::FW_NORMAL);
   Font_14 = Times(14, gdi::FW_NORMAL);
+  internal::Create_passage_brushes();
 }
 
 void Set_object_access(const Object_access& access) {

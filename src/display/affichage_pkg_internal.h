@@ -26,6 +26,8 @@ void Set_text(Object_id id, std::string_view text);
 void Shade_passage(gdi::Dc* dc, int32_t h, int32_t t_left, int32_t now);
 bool In_passage(const data_pkg::Played_measure& m);
 gdi::Brush* Brush_passage();
+// With the palette, once.
+void Create_passage_brushes();
 
 // The integer nearest to v, halves away from zero, kept within +-2^30 so that
 // pixel arithmetic on the result cannot overflow.

@@ -29,6 +29,11 @@ void Shade(gdi::Dc* dc, int32_t h, int32_t t0, int32_t t1) {
 
 }  // namespace
 
+void Create_passage_brushes() {
+  passage_brush = gdi::Create_solid_brush(COLOR_PASSAGE);
+  passage_light_brush = gdi::Create_solid_brush(COLOR_PASSAGE_LIGHT);
+}
+
 gdi::Brush* Brush_passage() {
   return passage_brush;
 }
@@ -39,12 +44,8 @@ bool In_passage(const data_pkg::Played_measure& m) {
 
 void Shade_passage(gdi::Dc* dc, int32_t h, int32_t t_left, int32_t now) {
   passage = Song.Passage ? Song.Passage() : Passage_span{};
-  if (!passage.active) {
+  if (!passage.active || !passage_light_brush) {
     return;
-  }
-  if (!passage_brush) {  // once, like the palette
-    passage_brush = gdi::Create_solid_brush(COLOR_PASSAGE);
-    passage_light_brush = gdi::Create_solid_brush(COLOR_PASSAGE_LIGHT);
   }
   // The passes sung, bar by bar as the history has them.
   data_pkg::For_each_measure(t_left, now, [&](const data_pkg::Played_measure& m) {

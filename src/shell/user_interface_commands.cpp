@@ -128,6 +128,8 @@ void Show_loaded(bool loaded) {
   Show_play_state();
   Show_counter();
   affichage_pkg::Show_file_name();
+  // The bars clicked belonged to the song before.
+  Get_state().bar_clicked = -1;
 }
 
 void Load() {

@@ -60,6 +60,8 @@ TEST(AffichageAllocation, NothingAllocatedPerRedrawOrPerBuffer) {
       visit(context, n);
     }
   };
+  // A passage played over and over: its span is shaded behind the grid.
+  song.Passage = [] { return Passage_span{true, true, 6'000, 8'000, 1'000}; };
   Set_song_access(song);
   Set_band_source([](int32_t band) { return static_cast<int16_t>(band * 800); });
   // The history the score walks: a sung curve with a silence and played notes.
