@@ -19,8 +19,6 @@ const std::string LYRICS = std::string(VOKAR_CORPUS_DIR) + "/abc2midi-new-york-g
 constexpr uint32_t RED = app::Rgb(218, 34, 70);
 constexpr int CURSOR_FROM_RIGHT = 130;
 
-using app::Wait_ms;
-
 using app::Box;
 
 void Click(app::Program& program, Object_id id) {
@@ -66,6 +64,7 @@ TEST(App_transport, pause_holds_the_song_and_stop_goes_back_to_the_start) {
     GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
   }
   app::Program program;
+  program.Drive_clock();
   program.Write_device_settings();
   program.Start();
   ASSERT_TRUE(program.Sync());
@@ -74,8 +73,7 @@ TEST(App_transport, pause_holds_the_song_and_stop_goes_back_to_the_start) {
   const app::Image stopped = app::Snapshot(program, "stopped.png");  // "Stop", 00:00.0
 
   Click(program, PLAY_ID);
-  Wait_ms(1500);
-  ASSERT_TRUE(program.Sync());
+  ASSERT_TRUE(program.Advance(1500));
   const app::Image playing = app::Snapshot(program, "playing.png");
   Click(program, PAUSE_ID);
   const app::Image paused = app::Snapshot(program, "paused.png");
@@ -84,15 +82,13 @@ TEST(App_transport, pause_holds_the_song_and_stop_goes_back_to_the_start) {
   EXPECT_TRUE(State_word_differs(stopped, playing));
   EXPECT_TRUE(State_word_differs(playing, paused));
   EXPECT_TRUE(State_word_differs(stopped, paused));
-  Wait_ms(1000);
-  ASSERT_TRUE(program.Sync());
+  ASSERT_TRUE(program.Advance(1000));
   const app::Image still = app::Snapshot(program, "still.png");
   EXPECT_FALSE(Region_differs(paused, still, COMPTEUR_ID)) << "a paused song stands still";
   const size_t notes_at_pause = program.Midi_journal().size();
 
   Click(program, PAUSE_ID);  // resumes
-  Wait_ms(1000);
-  ASSERT_TRUE(program.Sync());
+  ASSERT_TRUE(program.Advance(1000));
   const app::Image resumed = app::Snapshot(program, "resumed.png");
   EXPECT_TRUE(Region_differs(still, resumed, COMPTEUR_ID)) << "the counter runs again";
   EXPECT_GT(program.Midi_journal().size(), notes_at_pause) << "the song plays again";
@@ -101,8 +97,7 @@ TEST(App_transport, pause_holds_the_song_and_stop_goes_back_to_the_start) {
   Click(program, STOP_ID);
   const app::Image back = app::Snapshot(program, "back.png");
   EXPECT_FALSE(Region_differs(stopped, back, COMPTEUR_ID)) << "stop shows Stop and 00:00.0";
-  Wait_ms(1000);
-  ASSERT_TRUE(program.Sync());
+  ASSERT_TRUE(program.Advance(1000));
   EXPECT_FALSE(Region_differs(back, app::Snapshot(program, "later.png"), COMPTEUR_ID));
   program.Command("close");
   EXPECT_EQ(program.Wait_exit(), 0);
@@ -110,11 +105,11 @@ TEST(App_transport, pause_holds_the_song_and_stop_goes_back_to_the_start) {
 
 TEST(App_view, delete_forgets_the_sung_curve) {
   app::Program program;
+  program.Drive_clock();
   program.Write_device_settings();
   program.Start();
   ASSERT_TRUE(program.Sync());
-  Wait_ms(4000);  // the file microphone sings
-  ASSERT_TRUE(program.Sync());
+  ASSERT_TRUE(program.Advance(4000));  // the file microphone sings
   const int cursor = Box(SCORE_ID).Content_width() - CURSOR_FROM_RIGHT;
   const app::Image sung = app::Snapshot(program, "sung.png");
   ASSERT_GT(Red_in(sung, 0, cursor - 150), 0);
@@ -130,11 +125,11 @@ TEST(App_view, delete_forgets_the_sung_curve) {
 // start, wherever browsing left it.
 TEST(App_view, freeze_off_puts_the_history_lift_back_at_rest) {
   app::Program program;
+  program.Drive_clock();
   program.Write_device_settings();
   program.Start();
   ASSERT_TRUE(program.Sync());
-  Wait_ms(3000);  // some sung history to browse
-  ASSERT_TRUE(program.Sync());
+  ASSERT_TRUE(program.Advance(3000));  // some sung history to browse
   const app::Image start = app::Snapshot(program, "start.png");
   Click(program, FREEZE_ID);
   const auto& lift = Box(ASCENSEUR_H_ID);
@@ -188,10 +183,11 @@ int A4_period(const app::Image& image) {
 
 TEST(App_view, horizontal_zooms_change_the_pixels_per_second) {
   app::Program program;
+  program.Drive_clock();
   program.Write_device_settings();
   program.Start();
   ASSERT_TRUE(program.Sync());
-  Wait_ms(8000);
+  ASSERT_TRUE(program.Advance(8000));
   Click(program, FREEZE_ID);  // a still picture, redrawn at once by each zoom
   // 65 pixels per second at start, 5 more or less per click, never below 30.
   struct Step {
