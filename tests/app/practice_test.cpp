@@ -128,6 +128,22 @@ TEST(App_practice, a_drag_across_the_strip_loops_and_a_click_ends_it) {
   ASSERT_TRUE(program.Sync());
   EXPECT_GT(Note_ons(program, after_note), after_before);
 
+  // Shift and a click after that click: the passage from the bar clicked to
+  // this one.
+  const std::vector<int> later_middles = Measure_middles(app::Snapshot(program, "later.png"));
+  ASSERT_FALSE(later_middles.empty());
+  const std::string last = std::to_string(strip.Content_x(later_middles.back()));
+  for (const std::string& command :
+       {"move " + last + y, "down " + last + y + " shift", "up " + last + y + " shift"}) {
+    program.Command(command);
+    ASSERT_TRUE(program.Sync());
+  }
+  int passages = 0;
+  for (const std::string& line : app::Log_texts(program.Log())) {
+    passages += line.rfind("Player: passage of bars ", 0) == 0;
+  }
+  EXPECT_EQ(passages, 2);
+
   // The pace: two steps down, read-out and log.
   const app::Image before_pace = app::Snapshot(program, "before_pace.png");
   ASSERT_TRUE(app::Click_object(program, TEMPO_MOINS_ID));

@@ -230,7 +230,14 @@ bool Mouse_command(std::istringstream& in, uint32_t msg) {
   if (!Two_ints(in, x, y) || !top) {
     return false;
   }
-  Mouse(top, msg, x, y);
+  uintptr_t keys = msg == messages::WM_LBUTTONDOWN ? messages::MK_LBUTTON : 0;
+  for (std::string word; in >> word;) {
+    if (word != "shift") {
+      return false;
+    }
+    keys |= messages::MK_SHIFT;
+  }
+  window::Input_mouse(top, msg, x, y, keys);
   return true;
 }
 

@@ -6,7 +6,8 @@
 // Another process can drive the backend: when VOKAR_HEADLESS_CONTROL names a FIFO,
 // each line written to it is a command, run on the UI thread between messages:
 //   click X Y | down X Y | up X Y | move X Y   left mouse, client coordinates of
-//                                             the target window
+//                                             the target window; "shift" after
+//                                             down, up or move holds Shift
 //   key VK [shift|ctrl|alt|repeat...] | char C  key down+up (with modifiers held, or
 //                                             as an auto-repeat) / a character, to
 //                                             the focus
