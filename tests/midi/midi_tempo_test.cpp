@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "audio/data_pkg.h"
@@ -205,6 +207,23 @@ TEST_F(Tempo_test, AChangeOfPaceKeepsTheClockGoing) {
     }
     before = process_pkg::Analysis_time();
     EXPECT_NEAR(before - start, 10 * percent, 8) << percent;
+  }
+}
+
+// Without capture the time base runs on the steady clock, at the pace too.
+TEST_F(Tempo_test, WithoutCaptureTheClockRunsAtThePace) {
+  using std::chrono::steady_clock;
+  for (int32_t percent : {50, 150}) {
+    process_pkg::Set_tempo(percent);
+    process_pkg::Capture_stopped();
+    const auto t0 = steady_clock::now();
+    const int32_t start = process_pkg::Analysis_time();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int32_t advanced = process_pkg::Analysis_time() - start;
+    const auto real =
+        std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - t0).count();
+    EXPECT_NEAR(advanced, real * percent / 100, 15) << percent << " % over " << real << " ms";
+    process_pkg::Capture_resumed();
   }
 }
 
