@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 
+#include "audio/stat_pkg.h"
 #include "core/common_types.h"
 #include "support/debug_pkg.h"
 #include "support/log.h"
@@ -339,7 +340,9 @@ float Find_pitch(int32_t band, Analysis_buffer& a) {
                    a.last_point_time);
       a.last_point_time = point_time;
     }
-    const data_pkg::Sung_point stored = data_pkg::Add_sung_point(point_time, pitch, level);
+    const data_pkg::Sung_point stored =
+        a.to_history ? data_pkg::Add_sung_point(point_time, pitch, level)
+                     : data_pkg::Sung_point{point_time, stat_pkg::Median_13(pitch), level};
     if (a.observer != nullptr) {
       a.observer(a.observer_context, stored);
     }

@@ -115,6 +115,9 @@ struct Analysis_buffer {
   // The latest point stored with a latency: a latency raised while capture runs
   // must not send the points back behind it (the history is in time order).
   int32_t last_point_time = INT32_MIN;
+  // False while the latency is measured inside the running program: the points
+  // go through the median to the observer but not into the sung history.
+  bool to_history = true;
   std::vector<double> distances;  // scratch, one per lag
   // Called with every stored point, after it went through the median.
   using Observer = void (*)(void* context, const data_pkg::Sung_point& stored);

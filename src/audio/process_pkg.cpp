@@ -161,6 +161,10 @@ int32_t Latency() {
   return static_cast<int32_t>(analysis.latency_us / 1000);
 }
 
+void Keep_history(bool keep) {
+  analysis.to_history = keep;
+}
+
 bool Capture_is_stopped() {
   std::lock_guard lock(free_clock.mutex);
   return free_clock.running;

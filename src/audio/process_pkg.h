@@ -68,6 +68,9 @@ int32_t Tempo();
 // at its window's time. UI thread.
 void Set_latency(int32_t ms);
 int32_t Latency();
+// While false, the analysed points reach the point observer but not the sung
+// history (a latency measurement in the running program). True at start.
+void Keep_history(bool keep);
 
 // The time base without capture: from now until Capture_resumed or the next
 // Init_analysis, Analysis_time advances by the elapsed real time from the

@@ -78,10 +78,9 @@ inline constexpr const char* LATENCY_RESULT = "latency %d ms (spread %d ms, %d o
 inline constexpr const char* LATENCY_NO_SOUND =
     "No sound came back: turn the speakers up or hold the microphone near them";
 inline constexpr const char* LATENCY_FEW_NOTES =
-    "Only %d of %d notes were heard: turn the speakers up, hold the microphone near them "
-    "and keep the room quiet";
+    "Only %d of %d notes were heard: turn the speakers up or hold the microphone nearer";
 inline constexpr const char* LATENCY_SPREAD =
-    "The delay varied too much (spread %d ms): keep the room quiet and calibrate again";
+    "The delay varied too much (spread %d ms): keep the room quiet and measure again";
 inline constexpr const char* LATENCY_NO_DEVICE =
     "No MIDI device or no microphone is chosen: choose them with the parameters button";
 inline constexpr const char* LATENCY_DEVICE_FAILED = "The device could not be opened: %s";

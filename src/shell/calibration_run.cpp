@@ -125,9 +125,11 @@ bool Listen(Run_state& r) {
 }
 
 // Everything the run changed goes back: notes off (closing silences them),
-// capture stopped, the analysis hooks taken back.
-void Finish(Run_state& r) {
-  win_audio::Stop_lecture();
+// capture stopped when the run started it, the analysis hooks taken back.
+void Finish(Run_state& r, bool own_capture) {
+  if (own_capture) {
+    win_audio::Stop_lecture();
+  }
   if (r.midi != 0) {
     midi_out::Close(r.midi);
   }
@@ -136,24 +138,19 @@ void Finish(Run_state& r) {
   run = nullptr;
 }
 
-}  // namespace
-
-Outcome Run(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t)) {
+// own_capture: the run opens the microphone and starts the analysis afresh;
+// otherwise the program's capture runs on and the run only listens to it.
+Outcome Measure(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t), bool own_capture) {
   Outcome outcome;
   auto& settings = common_types::Settings;
   const int32_t midi = Find_midi_device(settings.Midi_out_device_name);
   const int32_t microphone = win_audio::Find_microphone(settings.Wave_in_device_name);
-  if (midi < 0 || microphone < 0) {
+  if (midi < 0 || microphone < 0 || (!own_capture && !win_audio::Is_capturing())) {
     outcome.failure = intl_en::LATENCY_NO_DEVICE;
+    logfile::Log_line("Calibration: " + outcome.failure);
     return outcome;
   }
   settings.Midi_out_device = static_cast<uint32_t>(midi);
-  settings.Wave_in_device = static_cast<uint32_t>(microphone);
-  settings.Buffer_size = common_types::Buffer_size_bytes(settings.Sampling_frequency);
-  if (process_pkg::Data_window() == nullptr) {
-    process_pkg::Create_Data_Class();
-    process_pkg::Create_Data_Win(nullptr);
-  }
   Run_state r;
   r.plan = calibration_pkg::Sequence();
   r.show_result = show_result;
@@ -163,6 +160,7 @@ Outcome Run(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t)) {
   if (opened != midi_out::MMSYSERR_NOERROR) {
     r.midi = 0;
     outcome.failure = Device_failure(midi_out::Error_text(opened));
+    logfile::Log_line("Calibration: " + outcome.failure);
     return outcome;
   }
   midi_out::Short_msg(r.midi, static_cast<uint32_t>((0xC0 | calibration_pkg::CHANNEL) |
@@ -170,17 +168,26 @@ Outcome Run(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t)) {
   run = &r;
   process_pkg::Set_show_result(On_buffer);
   process_pkg::Set_point_observer(Collect, nullptr);
-  process_pkg::Set_first_buffer_pending();
-  process_pkg::Init_analysis();
-  erb_filters::Build_filters();
-  std::string reason;
-  if (!win_audio::Try_start_lecture(&reason)) {
-    Finish(r);
-    outcome.failure = Device_failure(reason);
-    return outcome;
+  if (own_capture) {
+    settings.Wave_in_device = static_cast<uint32_t>(microphone);
+    settings.Buffer_size = common_types::Buffer_size_bytes(settings.Sampling_frequency);
+    if (process_pkg::Data_window() == nullptr) {
+      process_pkg::Create_Data_Class();
+      process_pkg::Create_Data_Win(nullptr);
+    }
+    process_pkg::Set_first_buffer_pending();
+    process_pkg::Init_analysis();
+    erb_filters::Build_filters();
+    std::string reason;
+    if (!win_audio::Try_start_lecture(&reason)) {
+      Finish(r, own_capture);
+      outcome.failure = Device_failure(reason);
+      logfile::Log_line("Calibration: " + outcome.failure);
+      return outcome;
+    }
   }
   const bool listened = Listen(r);
-  Finish(r);
+  Finish(r, own_capture);
   const size_t sent = r.next_on;
   outcome.result = calibration_pkg::Measure(std::span(r.sent.data(), sent), r.heard);
   outcome.result.sent = static_cast<int32_t>(r.plan.size());
@@ -191,6 +198,16 @@ Outcome Run(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t)) {
                     std::to_string(r.heard.size()) + " points analysed over " +
                     std::to_string(r.now) + " ms: " + calibration_pkg::Describe(outcome.result));
   return outcome;
+}
+
+}  // namespace
+
+Outcome Run(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t)) {
+  return Measure(show_result, true);
+}
+
+Outcome Run_live(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t)) {
+  return Measure(show_result, false);
 }
 
 int Command() {

@@ -31,6 +31,13 @@ struct Outcome {
 // show_result is handed every buffer's result, as Traite_data does (may be null).
 Outcome Run(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t));
 
+// The same inside the running program: its capture (already running, through
+// the data window) is listened to as it goes on, and the caller has closed the
+// player's MIDI device, stopped the song and the recording, set the latency to
+// 0 and the history aside (process_pkg::Keep_history(false)). A failure when
+// capture is not running.
+Outcome Run_live(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t));
+
 // `vokar --calibrate`: reads the stored devices, runs, prints the result line on
 // stdout and stores the latency for the device pair (status 0), or prints the
 // reason on stderr and stores nothing (status 1). The log is open.

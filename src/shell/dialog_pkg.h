@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ bool Select_all();
 // settings are applied on OK either way.
 bool Options();
 const std::string& Chosen_skin();
+// The options dialog's "Calibrate latency..." button runs this command
+// (installed by the main window; the button does nothing without one).
+void Set_calibrate_command(void (*command)());
+
+// The latency dialog for the chosen devices (devices: their names, shown at the
+// top): the value applied, which can be typed or moved by 5 ms with - and +,
+// and a Measure button that runs measure. measure gives true with the latency
+// in *ms when it is accepted, and in *text the line to show either way. On OK
+// the value shown (clamped to the stored range; text that is no whole number
+// keeps the value before); nullopt on Cancel.
+using Measure_fn = bool (*)(int32_t* ms, std::string* text);
+std::optional<int32_t> Latency_dialog(int32_t current, const std::string& devices,
+                                      Measure_fn measure);
+template_pkg::Template_ptr Latency_template();
 
 // The file choosers: the full path chosen, or "" when cancelled. On success the
 // chosen file's folder (up to and including its last "/") is stored as

@@ -72,6 +72,7 @@ void Connect_modules() {
   wavefile_pkg::Set_stopped_at_limit(user_interface::Stop_recording);
   midi_pkg::Set_time_source(process_pkg::Analysis_time);
   midi_pkg::Set_song_dialogs({dialog_pkg::Open_midi_file_dialog, dialog_pkg::Select_track});
+  dialog_pkg::Set_calibrate_command(user_interface::Calibrate_latency);
 }
 
 void Load_skin() {

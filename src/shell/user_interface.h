@@ -75,6 +75,9 @@ void Show_counter();
 bool Open_song(const std::string& path);
 // Stops the player, reloads the lyrics panel and redraws both labels.
 void Stop_playback();
+// The options dialog's "Calibrate latency...": the latency dialog for the
+// chosen devices; its value on OK is stored for the pair and applied.
+void Calibrate_latency();
 // FADER_ID := the microphone volume of the mixer.
 void Fader_from_mixer();
 // The read-outs of one analysed buffer (installed into process_pkg at start-up):

@@ -2,8 +2,10 @@
 // the measure strip.
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 
+#include "audio/calibration_pkg.h"
 #include "audio/data_pkg.h"
 #include "audio/process_pkg.h"
 #include "audio/wavefile_pkg.h"
@@ -14,6 +16,7 @@
 #include "display/affichage_pkg.h"
 #include "midi/midi_pkg.h"
 #include "platform/system/system.h"
+#include "shell/calibration_run.h"
 #include "shell/dialog_pkg.h"
 #include "shell/user_interface.h"
 #include "shell/user_interface_internal.h"
@@ -407,6 +410,64 @@ bool Open_song(const std::string& path) {
   const bool loaded = midi_pkg::Load_song_file(path);
   detail::Show_loaded(loaded);
   return loaded;
+}
+
+namespace {
+
+// The latency dialog's Measure, inside the running program: the song stops,
+// a recording ends, and the program's capture runs on while the sequence
+// plays on the MIDI device, the points heard kept out of the sung history and
+// measured without the latency applied. Everything is put back afterwards.
+bool Measure_latency(int32_t* ms, std::string* text) {
+  if (common_types::Settings.No_midi_device) {
+    *text = intl_en::LATENCY_NO_DEVICE;
+    return false;
+  }
+  Stop_recording();
+  if (midi_pkg::Get_player_state() != midi_pkg::STOPPED) {
+    Stop_playback();
+  }
+  const int32_t applied = process_pkg::Latency();
+  const bool frozen = process_pkg::Is_frozen();
+  process_pkg::Set_latency(0);
+  process_pkg::Keep_history(false);
+  if (frozen) {
+    process_pkg::Unfreeze_capture();
+  }
+  midi_pkg::Close_midi_device();
+  const calibration_run::Outcome outcome = calibration_run::Run_live(Show_result);
+  midi_pkg::Open_midi_device();
+  if (frozen) {
+    process_pkg::Freeze_capture();
+  }
+  process_pkg::Keep_history(true);
+  process_pkg::Set_latency(applied);
+  if (!outcome.failure.empty()) {
+    *text = outcome.failure;
+    return false;
+  }
+  *text = calibration_pkg::Describe(outcome.result);
+  *ms = outcome.result.latency_ms;
+  return outcome.result.verdict == calibration_pkg::Verdict::ACCEPTED;
+}
+
+}  // namespace
+
+void Calibrate_latency() {
+  const std::string& midi = common_types::Settings.Midi_out_device_name;
+  const std::string& microphone = common_types::Settings.Wave_in_device_name;
+  const std::optional<int32_t> chosen = dialog_pkg::Latency_dialog(
+      process_pkg::Latency(), midi + " / " + microphone, Measure_latency);
+  if (!chosen) {
+    return;
+  }
+  registre_pkg::Set_latency(midi, microphone, *chosen);
+  process_pkg::Set_latency(*chosen);
+  affichage_pkg::Set_latency_mark(*chosen);
+  logfile::Log_line("Latency of the devices: " + std::to_string(*chosen) + " ms");
+  if (affichage_pkg::Is_frozen()) {
+    affichage_pkg::Redraw_score();
+  }
 }
 
 }  // namespace user_interface

@@ -169,10 +169,9 @@ TEST(Describe, ResultLineOrReason) {
       {{Verdict::NO_SOUND, 0, 0, 0, 8},
        "No sound came back: turn the speakers up or hold the microphone near them"},
       {{Verdict::FEW_NOTES, 200, 3, 4, 8},
-       "Only 4 of 8 notes were heard: turn the speakers up, hold the microphone near them and "
-       "keep the room quiet"},
+       "Only 4 of 8 notes were heard: turn the speakers up or hold the microphone nearer"},
       {{Verdict::SPREAD, 200, 37, 8, 8},
-       "The delay varied too much (spread 37 ms): keep the room quiet and calibrate again"},
+       "The delay varied too much (spread 37 ms): keep the room quiet and measure again"},
   };
   for (const Text_case& c : cases) {
     EXPECT_EQ(calibration_pkg::Describe(c.result), c.text);

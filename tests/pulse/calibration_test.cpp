@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "app_harness.h"
+#include "app_layout.h"
 #include "platform/midi_out/midi_out.h"
 #include "testlib/child_process.h"
 #include "testlib/pulse_server.h"
@@ -158,6 +160,69 @@ TEST_F(Calibration_on_server, NothingComesBack) {
   EXPECT_EQ(c.out, "");
   EXPECT_EQ(c.err, "No sound came back: turn the speakers up or hold the microphone near them\n");
   EXPECT_EQ(c.settings.find("Latencies"), std::string::npos) << c.settings;
+}
+
+// The same inside the running program: Options, "Calibrate latency...",
+// Measure, OK. The program's own capture is listened to; the value found is
+// the one the command line finds on the same path, and OK keeps and applies it.
+TEST_F(Calibration_on_server, MeasuredFromTheOptionsDialogOfTheRunningProgram) {
+  Loop_back(200);
+  const Calibration command = Calibrate("command");
+  ASSERT_EQ(command.status, 0) << command.err << command.log;
+
+  std::map<std::string, std::string> env = server_.Client_env();
+  env["VOKAR_MIC_FILE"] = "";
+  env["VOKAR_MIDI_JOURNAL"] = "";
+  app::Program program(env);
+  program.Write_debug("init\n");
+  testlib::Write_file(program.Config_dir() + "/settings",
+                      std::string("vokar-settings 1\nMicroNum\tint\t0\nMicroStr\tstr\t") +
+                          Pulse_server::MIC_DESCRIPTION + "\nMidiNum\tint\t0\nMidiStr\tstr\t" +
+                          synth_ + "\nFreq\tint\t44100\n");
+  program.Start();
+  ASSERT_TRUE(program.Sync());
+  ASSERT_GE(app::Ms_until_logged(program, "Start_appli: OK", std::chrono::steady_clock::now()), 0)
+      << program.Log();
+  const app::Dialog_units u = app::Template_dialog_units();
+  auto click = [&u](int x, int y) {
+    return "answer click " + std::to_string(u.X(x)) + " " + std::to_string(u.Y(y));
+  };
+  program.Command(click(202, 133));  // Options: Calibrate latency...
+  program.Command(click(40, 50));    // Latency: Measure
+  const auto& options = app::Program_layout()[common_types::OPTIONS_ID];
+  const auto clicked = std::chrono::steady_clock::now();
+  program.Click(options.Centre_x(), options.Centre_y());
+  ASSERT_GE(app::Ms_until_logged(program, "Calibration: ", clicked, 30000), 0) << program.Log();
+  // The dialog's answers once the measurement is over.
+  program.Command("answer snapshot " + program.Path("latency.png"));
+  program.Command(click(110, 96));   // Latency: OK
+  program.Command("answer key 27");  // Options: Escape
+  ASSERT_TRUE(program.Sync()) << program.Log();
+  const std::string log = program.Log();
+  std::string journal;
+  for (const auto& line : program.Journal()) {
+    journal += line.kind + " | " + line.caption + " | " + line.text + "\n";
+  }
+  int latency = 0, spread = 0, heard = 0, sent = 0;
+  const size_t at = log.find("ms: latency ");
+  ASSERT_NE(at, std::string::npos) << log;
+  ASSERT_EQ(std::sscanf(log.c_str() + at, "ms: latency %d ms (spread %d ms, %d of %d notes heard)",
+                        &latency, &spread, &heard, &sent),
+            4);
+  std::printf(
+      "in the program: latency %d ms (spread %d ms, %d of %d notes heard); command: %d ms\n",
+      latency, spread, heard, sent, command.latency);
+  EXPECT_NEAR(latency, command.latency, 25);
+  EXPECT_TRUE(
+      app::Log_has_prefix(program, "Latency of the devices: " + std::to_string(latency) + " ms"))
+      << log;
+  const std::string settings = testlib::Read_file(program.Config_dir() + "/settings");
+  EXPECT_NE(settings.find("Latencies\tstr\t" + std::to_string(latency) + "\\t" + synth_),
+            std::string::npos)
+      << settings;
+  EXPECT_TRUE(std::filesystem::exists(program.Path("latency.png")));
+  program.Command("close");
+  EXPECT_EQ(program.Wait_exit(), 0);
 }
 
 }  // namespace

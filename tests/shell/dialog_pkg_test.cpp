@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "app_harness.h"
+#include "audio/calibration_pkg.h"
 #include "core/common_types.h"
 #include "core/intl_en.h"
 #include "core/utils_pkg.h"
@@ -263,6 +264,23 @@ TEST_F(Dialog_layout, options_show_every_label_and_every_family_and_instrument_w
   for (const char* program : PROGRAMS) {
     EXPECT_LE(Text_width(program), instruments) << program;
   }
+}
+
+TEST_F(Dialog_layout, latency_shows_every_label_and_every_result_whole) {
+  auto dialog = dialog_pkg::Latency_template();
+  Expect_whole(*dialog, Dialog_width(*dialog));
+  const int line = Combo_width(*dialog, 401);
+  const calibration_pkg::Result results[] = {
+      {calibration_pkg::Verdict::ACCEPTED, -500, 30, 8, 8},
+      {calibration_pkg::Verdict::NO_SOUND, 0, 0, 0, 8},
+      {calibration_pkg::Verdict::FEW_NOTES, 0, 0, 5, 8},
+      {calibration_pkg::Verdict::SPREAD, 0, 999, 8, 8},
+  };
+  for (const calibration_pkg::Result& r : results) {
+    const std::string text = calibration_pkg::Describe(r);
+    EXPECT_LE(Text_width(text), line) << text;
+  }
+  EXPECT_LE(Text_width(intl_en::LATENCY_NO_DEVICE), line);
 }
 
 TEST_F(Dialog_layout, parameters_show_every_label_and_a_device_name_whole) {
