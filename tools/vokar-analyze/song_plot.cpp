@@ -19,6 +19,7 @@ constexpr int32_t MAX_PLOT_WIDTH = 12'000;  // longer recordings are drawn dense
 constexpr int32_t MIN_PLOT_WIDTH = 480;
 constexpr int32_t SEMITONE = 10;       // pixels between two semitone lines
 constexpr int32_t HALF_BAR = 3;        // a note bar is 2 x 3 + 1 pixels high
+constexpr int32_t LABEL_INDENT = 4;    // clears the 3-pixel curve at the note's start
 constexpr int32_t MARGIN_NOTE = 2;     // semitones shown beyond the highest and lowest note
 constexpr int32_t MIN_SEMITONES = 12;  // the pitch range shown is at least an octave
 constexpr int32_t CURVE_REACH = 12;    // sung pitch shown at most this far beyond the melody
@@ -191,20 +192,38 @@ Rgb Note_colour(const sung_notes::Note_result& r) {
   return NOTE_IN_TUNE;
 }
 
+// A drawn note's bar: its row and its span, clipped to the plot.
+struct Bar {
+  int32_t y, x0, x1;
+};
+Bar Bar_of(const Canvas& c, const sung_notes::Melody_note& n) {
+  return {c.scale.Y(n.note * 100), std::max(c.scale.X(n.start), LEFT),
+          std::min(c.scale.X(n.End()), c.Plot_right())};
+}
+
+bool Shown(const Input& in, const sung_notes::Melody_note& n) {
+  return n.End() > in.from && n.start < in.to;
+}
+
 void Draw_notes(const Canvas& c, const Input& in) {
   for (size_t i = 0; i < in.notes.size() && i < in.results.size(); ++i) {
-    const sung_notes::Melody_note& n = in.notes[i];
-    if (n.End() <= in.from || n.start >= in.to) {
-      continue;
+    if (Shown(in, in.notes[i])) {
+      const Bar b = Bar_of(c, in.notes[i]);
+      Fill(c, {b.x0, b.y - HALF_BAR, b.x1, b.y + HALF_BAR + 1}, Note_colour(in.results[i]));
     }
-    const int32_t y = c.scale.Y(n.note * 100);
-    const int32_t x0 = std::max(c.scale.X(n.start), LEFT);
-    const int32_t x1 = std::min(c.scale.X(n.End()), c.Plot_right());
-    Fill(c, {x0, y - HALF_BAR, x1, y + HALF_BAR + 1}, Note_colour(in.results[i]));
-    if (in.results[i].sung) {
+  }
+}
+
+// Drawn after the curve and a little right of the note's start: the voice
+// moving onto a note climbs or falls there, and would hide the label's sign.
+void Draw_note_labels(const Canvas& c, const Input& in) {
+  for (size_t i = 0; i < in.notes.size() && i < in.results.size(); ++i) {
+    if (Shown(in, in.notes[i]) && in.results[i].sung) {
+      const Bar b = Bar_of(c, in.notes[i]);
       char label[16];
       const size_t length = sung_notes::Label(in.results[i], label);
-      Text(c, std::string_view(label, length), {x0, y - HALF_BAR - 16, x1 + 80, y - HALF_BAR - 1},
+      Text(c, std::string_view(label, length),
+           {b.x0 + LABEL_INDENT, b.y - HALF_BAR - 16, b.x1 + 80, b.y - HALF_BAR - 1},
            gdi::DT_LEFT | gdi::DT_BOTTOM, {40, 40, 40});
     }
   }
@@ -267,6 +286,7 @@ bool Write(const std::string& path, const Input& in, std::string* error) {
   Draw_measures(c, in);
   Draw_notes(c, in);
   Draw_curve(c, in);
+  Draw_note_labels(c, in);
   Fill(c, {LEFT, c.Plot_bottom(), c.Plot_right(), c.Plot_bottom() + 1}, {60, 60, 60});
   Draw_time_axis(c, in);
 
