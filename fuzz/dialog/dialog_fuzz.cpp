@@ -4,7 +4,8 @@
 // text (a MIDI file's track names reach the melody-track dialog this way): the
 // first is the caption, each other one a control's text; the template built from
 // them either is refused by the builder or reads back with every control added,
-// in order, each with its text (up to a NUL, which ends a text).
+// in order, each with its text (up to a NUL, which ends a text; a U+FFFF first
+// shows as U+FFFD).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -19,6 +20,9 @@
 namespace {
 
 using template_pkg::Control_kind;
+
+constexpr std::string_view U8_NONCHARACTER = "\xef\xbf\xbf";  // U+FFFF
+constexpr std::string_view U8_REPLACEMENT = "\xef\xbf\xbd";   // U+FFFD
 
 void Check_bytes(const uint8_t* data, size_t size) {
   dialogs::internal::Parsed parsed;
@@ -47,9 +51,13 @@ void Check_texts(std::string_view input) {
     } catch (const common_types::Banal_error&) {
       continue;  // refused: the template is as it was
     }
-    // Read back as UTF-8, and only up to a NUL, which ends a text.
-    const std::string text = lines[i].substr(0, lines[i].find('\0'));
-    titles.push_back(kind == Control_kind::COMBO_BOX ? "" : gdi::To_utf8(text));
+    // Read back as UTF-8, only up to a NUL, which ends a text, and with U+FFFD
+    // for a U+FFFF first (a number mark there).
+    std::string title = gdi::To_utf8(lines[i].substr(0, lines[i].find('\0')));
+    if (title.rfind(U8_NONCHARACTER, 0) == 0) {
+      title.replace(0, U8_NONCHARACTER.size(), U8_REPLACEMENT);
+    }
+    titles.push_back(kind == Control_kind::COMBO_BOX ? "" : title);
   }
   dialogs::internal::Parsed parsed;
   if (!dialogs::internal::Parse(dialog->Bytes, static_cast<size_t>(dialog->Position), &parsed) ||

@@ -30,6 +30,9 @@ void Put_text(Dialog_template* t, const std::u16string& text) {
 // written there would end the text early in the template, and the reader would
 // take the rest of it for the fields that follow (a track name read from a
 // MIDI file may hold one).
+constexpr char16_t NUMBER_MARK = 0xFFFF;  // a field that holds a number, not a text
+constexpr char16_t REPLACEMENT_CHARACTER = 0xFFFD;
+
 std::string_view Up_to_nul(std::string_view text) {
   return text.substr(0, text.find('\0'));
 }
@@ -105,6 +108,11 @@ void Add_control(Dialog_template* dialog, int16_t x, int16_t y, int16_t width, i
   std::u16string title;
   if (kind != Control_kind::COMBO_BOX && !text.empty() && !gdi::To_utf16(Up_to_nul(text), &title)) {
     throw common_types::Banal_error("template_pkg:167");
+  }
+  // A title whose first unit is 0xFFFF reads as a resource number followed by
+  // fields: that noncharacter shows as the replacement character instead.
+  if (!title.empty() && title.front() == NUMBER_MARK) {
+    title.front() = REPLACEMENT_CHARACTER;
   }
   const uint16_t count = Item_count(*dialog);
   // Build the item on a copy of the position so that a template that cannot

@@ -2,7 +2,9 @@
 // item record per control, laid out as the standard (non-extended) dialog
 // template that the dialog manager reads (platform/dialogs Dialog_box_indirect).
 // All values are little-endian; texts are UTF-16 with a terminating 0 unit,
-// converted from the program's 8-bit texts, each ending at its first NUL byte. Coordinates and sizes are dialog
+// converted from the program's 8-bit texts, each ending at its first NUL byte
+// (a title starting with U+FFFF, which would read as a number, starts with
+// U+FFFD instead). Coordinates and sizes are dialog
 // units of the template's font ("MS Shell Dlg", 8 points).
 //
 // Controls are added in tab order; a BUTTON added as the very first item is the

@@ -200,6 +200,31 @@ TEST(Template_pkg, Texts_end_at_their_first_nul) {
   }
 }
 
+// A title's first unit 0xFFFF would make the reader take a number and read the
+// rest of the title as the following fields; it becomes U+FFFD. Elsewhere in a
+// title, or in the caption, nothing is ambiguous and it stays.
+TEST(Template_pkg, A_title_never_starts_with_the_number_mark) {
+  struct Row {
+    const char* text;
+    std::vector<uint16_t> title;
+  } rows[] = {
+      {"\xef\xbf\xbfz", {0xFFFD, 'z', 0}},
+      {"\xef\xbf\xbf", {0xFFFD, 0}},
+      {"z\xef\xbf\xbf", {'z', 0xFFFF, 0}},
+      {"\xef\xbf\xbd", {0xFFFD, 0}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    Template_ptr t(template_pkg::New_template(100, 50, "x"));
+    template_pkg::Add_control(t.get(), 0, 0, 10, 10, 1, r.text, Control_kind::STATIC);
+    template_pkg::Add_control(t.get(), 0, 0, 10, 10, 2, "next", Control_kind::EDIT);
+    const auto items = Items(*t);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].title, r.title);
+    EXPECT_EQ(items[1].id, 2);
+  }
+}
+
 TEST(Template_pkg, A_full_template_refuses_more_items) {
   Template_ptr t(template_pkg::New_template(100, 50, "x"));
   const std::string text(200, 'w');
