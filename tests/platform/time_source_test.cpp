@@ -81,6 +81,8 @@ TEST_F(Driven_clock, stands_still_until_advanced_then_moves_exactly) {
   time_source::Advance(0, nullptr);
   time_source::Advance(-5, nullptr);
   EXPECT_EQ(Since_start(), 37) << "never backwards";
+  time_source::Drive();
+  EXPECT_EQ(Since_start(), 37) << "driving it again does not set it back";
 }
 
 TEST_F(Driven_clock, turns_come_in_deadline_order_the_older_sleeper_first) {

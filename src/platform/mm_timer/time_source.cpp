@@ -59,6 +59,9 @@ Clock_state& Clock() {
 void Drive() {
   Clock_state& c = Clock();
   std::lock_guard lock(c.mutex);
+  if (c.driven) {
+    return;  // a clock already driven keeps its time and its sleepers
+  }
   c.now = 0;
   c.sleepers.reserve(8);
   c.driven = true;

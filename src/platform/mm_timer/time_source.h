@@ -19,8 +19,9 @@
 
 namespace time_source {
 
-// Makes the clock a driven one, at 0 ms. Called once, before any thread sleeps
-// on it (the headless backend does it as it starts).
+// Makes the clock a driven one, at 0 ms, before any thread sleeps on it (the
+// headless backend does it as it starts). For good: a second call changes
+// nothing.
 void Drive();
 bool Is_driven();
 
