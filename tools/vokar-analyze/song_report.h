@@ -10,9 +10,10 @@
 //   start_ms,length_ms,note,deviation_cents,sung
 //
 // one row per judged note (song ms, ms, MIDI note after transposition, the
-// median deviation in cents, e.g. "+12", empty when the note was not sung, with
-// the octaves after it when it was sung in another octave, e.g. "+30 oct-1";
-// sung 1 or 0), then the summary of the pass on one line starting with "# ".
+// median deviation in cents on the pitch class as a plain signed number, e.g.
+// "12" or "-30", empty when the note was not sung; sung 1 or 0), then the
+// summary of the pass on one line starting with "# ", which counts the notes
+// sung in another octave.
 #pragma once
 
 #include <cstdint>
