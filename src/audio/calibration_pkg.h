@@ -26,7 +26,7 @@
 #include <string>
 
 #include "audio/data_pkg.h"
-#include "config/registre_pkg.h"
+#include "core/common_types.h"
 
 namespace calibration_pkg {
 
@@ -49,8 +49,8 @@ inline constexpr int32_t OUTLIER_MS = 60;
 // 18 ms from note to note.
 inline constexpr int32_t MAX_SPREAD_MS = 30;
 // The range of a stored or typed latency.
-inline constexpr int32_t MANUAL_MIN_MS = registre_pkg::LATENCY_MIN_MS;
-inline constexpr int32_t MANUAL_MAX_MS = registre_pkg::LATENCY_MAX_MS;
+inline constexpr int32_t MANUAL_MIN_MS = common_types::LATENCY_MIN_MS;
+inline constexpr int32_t MANUAL_MAX_MS = common_types::LATENCY_MAX_MS;
 // General MIDI program of the calibration notes (0-based: clarinet), a clear,
 // steady tone with strong harmonics, and the channel it plays on.
 inline constexpr int32_t PROGRAM = 71;

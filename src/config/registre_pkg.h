@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common_types.h"
 #include "platform/registry/registry.h"
 #include "support/named_error.h"
 
@@ -97,8 +98,8 @@ bool Read_config();
 // "Latencies" of LF-separated lines "MS<TAB>MIDI device<TAB>microphone", the
 // pair set last first, at most REMEMBERED_LATENCIES pairs.
 inline constexpr size_t REMEMBERED_LATENCIES = 12;
-inline constexpr int32_t LATENCY_MIN_MS = -500;
-inline constexpr int32_t LATENCY_MAX_MS = 1000;
+inline constexpr int32_t LATENCY_MIN_MS = common_types::LATENCY_MIN_MS;
+inline constexpr int32_t LATENCY_MAX_MS = common_types::LATENCY_MAX_MS;
 // ms, brought into LATENCY_MIN_MS..LATENCY_MAX_MS; 0 when none is stored for
 // the pair. Never throws.
 int32_t Latency(const std::string& midi, const std::string& microphone);

@@ -119,6 +119,10 @@ constexpr int32_t Buffer_samples(int32_t buffer_size_bytes) {
   return buffer_size_bytes / 2;
 }
 
+// The range of a measured or typed latency of the devices, ms.
+inline constexpr int32_t LATENCY_MIN_MS = -500;
+inline constexpr int32_t LATENCY_MAX_MS = 1000;
+
 // Application-wide settings. UI thread only, except where a module says otherwise.
 struct Settings_t {
   int32_t Sampling_frequency = 44100;  // 11025, 22050 or 44100 samples per second
