@@ -532,10 +532,20 @@ bool Audio_file_reader::Open(const std::string& path, uint32_t fs, std::string* 
   if (s.samples_as_they_are) {
     return true;
   }
+  if (static_cast<uint32_t>(s.info.samplerate) != fs) {
+    s.ratio = static_cast<double>(fs) / s.info.samplerate;
+    // Checked before any buffer is sized by the ratio: a header claiming a rate
+    // of a few hertz would otherwise ask for a buffer of gigabytes, and the
+    // converter refuses such a ratio anyway.
+    if (src_is_valid_ratio(s.ratio) == 0) {
+      *error = "the file's sample rate (" + std::to_string(s.info.samplerate) +
+               " Hz) cannot be converted to " + std::to_string(fs) + " Hz";
+      return false;
+    }
+  }
   s.frames.resize(State::BLOCK * s.channels);
   s.mono.resize(State::BLOCK);
   if (static_cast<uint32_t>(s.info.samplerate) != fs) {
-    s.ratio = static_cast<double>(fs) / s.info.samplerate;
     int failure = 0;
     s.resampler = src_new(SRC_SINC_MEDIUM_QUALITY, 1, &failure);
     if (s.resampler == nullptr) {
