@@ -1,6 +1,7 @@
 #include "app_harness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +19,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "midi/midi_pkg.h"
 #include "platform/gdi/gdi.h"
 #include "platform/midi_out/midi_out.h"
 #include "platform/wave_in/wave_in.h"
@@ -148,6 +150,27 @@ void Write_melody_wav(const std::string& path, const std::vector<Tone>& tones, i
 
 std::vector<Tone> Default_melody() {
   return {{440.0, 0.5}, {523.2511, 0.5}, {659.2551, 0.5}};
+}
+
+std::vector<Tone> Melody_of(const std::string& path, int until_ms, const Singing& singing) {
+  midi_pkg::Prepared_song song;
+  auto first = [&song](const midi_pkg::Song&) { return song.candidates.front(); };
+  EXPECT_EQ(midi_pkg::Prepare_song(path, first, song), midi_pkg::Prepare_result::READY);
+  std::vector<Tone> tones{{0, singing.lead_ms / 1000.0}};
+  int32_t at = 0;
+  for (const midi_pkg::Melody_note& n : song.melody_notes) {
+    if (n.start > until_ms) {
+      break;
+    }
+    if (n.start > at) {
+      tones.push_back({0, (n.start - at) / 1000.0});
+    }
+    const double cents_from_a = (n.note + 12 * singing.octaves - 69) * 100.0 + singing.cents;
+    tones.push_back({440.0 * std::pow(2.0, cents_from_a / 1200.0), (n.end - n.start) / 1000.0});
+    at = n.end;
+  }
+  tones.push_back({0, 10.0});
+  return tones;
 }
 
 int File_microphone_device() {

@@ -134,6 +134,17 @@ void Write_melody_wav(const std::string& path, const std::vector<Tone>& tones, i
 // The default melody: A4 440 Hz, C5, E5, half a second each.
 std::vector<Tone> Default_melody();
 
+// How a test sings a song's melody: each note cents off and moved by octaves,
+// everything lead_ms late.
+struct Singing {
+  double cents = 0;
+  int octaves = 0;
+  int lead_ms = 0;
+};
+// The melody of a song (its first candidate track) from song time 0 to until_ms
+// as tones: silence between the notes, and 10 s of it after the last.
+std::vector<Tone> Melody_of(const std::string& song, int until_ms, const Singing& singing = {});
+
 // The number of the journal MIDI device among the program's MIDI outputs (the
 // last one), with VOKAR_MIDI_JOURNAL set as the program will see it.
 int Journal_midi_device();

@@ -25,26 +25,9 @@ const std::string SONG = std::string(VOKAR_CORPUS_DIR) + "/abc2midi-new-york-gir
 constexpr int SUNG_MS = 12'000;  // of the song, from its start
 
 // The melody from song time 0 as tones, each note cents off and moved by
-// octaves; silence between notes.
+// octaves.
 std::vector<app::Tone> Melody(double cents, int octaves) {
-  midi_pkg::Prepared_song song;
-  auto first = [&song](const midi_pkg::Song&) { return song.candidates.front(); };
-  EXPECT_EQ(midi_pkg::Prepare_song(SONG, first, song), midi_pkg::Prepare_result::READY);
-  std::vector<app::Tone> tones;
-  int32_t at = 0;
-  for (const midi_pkg::Melody_note& n : song.melody_notes) {
-    if (n.start > SUNG_MS) {
-      break;
-    }
-    if (n.start > at) {
-      tones.push_back({0, (n.start - at) / 1000.0});
-    }
-    const double cents_from_a = (n.note + 12 * octaves - 69) * 100.0 + cents;
-    tones.push_back({440.0 * std::pow(2.0, cents_from_a / 1200.0), (n.end - n.start) / 1000.0});
-    at = n.end;
-  }
-  tones.push_back({0, 10.0});
-  return tones;
+  return app::Melody_of(SONG, SUNG_MS, {.cents = cents, .octaves = octaves});
 }
 
 // The summary lines of the log, one per pass, in order.

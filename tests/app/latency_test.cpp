@@ -27,23 +27,7 @@ constexpr int DELAY_MS = 250;
 
 // The melody from song time 0 as tones, everything delay_ms late.
 std::vector<app::Tone> Late_melody(int delay_ms) {
-  midi_pkg::Prepared_song song;
-  auto first = [&song](const midi_pkg::Song&) { return song.candidates.front(); };
-  EXPECT_EQ(midi_pkg::Prepare_song(SONG, first, song), midi_pkg::Prepare_result::READY);
-  std::vector<app::Tone> tones{{0, delay_ms / 1000.0}};
-  int32_t at = 0;
-  for (const midi_pkg::Melody_note& n : song.melody_notes) {
-    if (n.start > SUNG_MS) {
-      break;
-    }
-    if (n.start > at) {
-      tones.push_back({0, (n.start - at) / 1000.0});
-    }
-    tones.push_back({440.0 * std::pow(2.0, (n.note - 69) / 12.0), (n.end - n.start) / 1000.0});
-    at = n.end;
-  }
-  tones.push_back({0, 10.0});
-  return tones;
+  return app::Melody_of(SONG, SUNG_MS, {.lead_ms = delay_ms});
 }
 
 struct Sung_pass {

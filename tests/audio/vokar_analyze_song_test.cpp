@@ -4,7 +4,6 @@
 // PNG with the sung curve over the notes; bad invocations exit with status 2.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +16,7 @@
 
 #include "melody.h"
 #include "midi/midi_pkg.h"
+#include "testlib/child_process.h"
 #include "testlib/temp_dir.h"
 
 namespace {
@@ -27,26 +27,11 @@ const std::string SONG = std::string(VOKAR_CORPUS_DIR) + "/abc2midi-new-york-gir
 constexpr int32_t RATE = 22050;
 constexpr int32_t SECONDS = 14;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = testlib::Command_output;
 
 Result Run_tool(const std::string& arguments, const fs::path& folder) {
-  const fs::path out = folder / "out.txt", err = folder / "err.txt";
-  const std::string command = std::string(VOKAR_BINARY_DIR) + "/bin/vokar-analyze " + arguments +
-                              " >" + out.string() + " 2>" + err.string();
-  Result r;
-  const int status = std::system(command.c_str());
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream o(out), e(err);
-  std::stringstream os, es;
-  os << o.rdbuf();
-  es << e.rdbuf();
-  r.out = os.str();
-  r.err = es.str();
-  return r;
+  return testlib::Run_command(std::string(VOKAR_BINARY_DIR) + "/bin/vokar-analyze " + arguments,
+                              folder.string());
 }
 
 midi_pkg::Prepared_song Load(const std::string& path) {

@@ -14,32 +14,18 @@
 #include <vector>
 
 #include "melody.h"
+#include "testlib/child_process.h"
 #include "testlib/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = testlib::Command_output;
 
 Result Run_tool(const std::string& arguments, const fs::path& folder) {
-  const fs::path out = folder / "out.txt", err = folder / "err.txt";
-  const std::string command = std::string(VOKAR_BINARY_DIR) + "/bin/vokar-analyze " + arguments +
-                              " >" + out.string() + " 2>" + err.string();
-  Result r;
-  const int status = std::system(command.c_str());
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream o(out), e(err);
-  std::stringstream os, es;
-  os << o.rdbuf();
-  es << e.rdbuf();
-  r.out = os.str();
-  r.err = es.str();
-  return r;
+  return testlib::Run_command(std::string(VOKAR_BINARY_DIR) + "/bin/vokar-analyze " + arguments,
+                              folder.string());
 }
 
 class VokarAnalyze : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace testlib {
@@ -53,6 +54,27 @@ std::map<std::string, std::string> Current_environment() {
     }
   }
   return env;
+}
+
+namespace {
+
+std::string Read_all(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+Command_output Run_command(const std::string& command_line, const std::string& folder) {
+  const std::string out = folder + "/out.txt", err = folder + "/err.txt";
+  const int raw = std::system((command_line + " >" + out + " 2>" + err).c_str());
+  Command_output result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = Read_all(out);
+  result.err = Read_all(err);
+  return result;
 }
 
 }  // namespace testlib

@@ -34,4 +34,14 @@ std::map<std::string, std::string> Current_environment();
 // reaped), *status gets its exit code, or 128 + the signal that ended it.
 bool Still_running(pid_t pid, int* status);
 
+// What a command line printed and how it ended.
+struct Command_output {
+  int status = -1;  // exit status; -1 when a signal ended it
+  std::string out, err;
+};
+
+// Runs a shell command line to its end, its standard output and error caught in
+// files of folder (out.txt, err.txt).
+Command_output Run_command(const std::string& command_line, const std::string& folder);
+
 }  // namespace testlib
