@@ -28,14 +28,10 @@ if [[ ! -x $build/bin/desktop-bench || ! -x $build/bin/vokar ]]; then
   cmake --build "$build" -j "$(nproc)" --target vokar desktop-bench
 fi
 
-# The corpus where the tests look for it (README: VOKAR_CORPUS_DIR).
-song=${SONG:-}
-for corpus in "${VOKAR_CORPUS_DIR:-}" "$source_dir/../shared/corpus/midi" /work/shared/corpus/midi; do
-  if [[ -z $song && -n $corpus && -f $corpus/abc2midi-new-york-girls.kar ]]; then
-    song=$corpus/abc2midi-new-york-girls.kar
-  fi
-done
-[[ -f $song ]] || { echo "no song found (set SONG)" >&2; exit 2; }
+# The corpus where the tests look for it: VOKAR_CORPUS_DIR, else
+# ../shared/corpus/midi beside the checkout.
+song=${SONG:-${VOKAR_CORPUS_DIR:-$source_dir/../shared/corpus/midi}/abc2midi-new-york-girls.kar}
+[[ -f $song ]] || { echo "no song at $song (set SONG or VOKAR_CORPUS_DIR)" >&2; exit 2; }
 
 # No sound card here: SDL's dummy audio driver consumes the synthesizer's output
 # in real time.
