@@ -236,18 +236,21 @@ int32_t Find_lyrics_track(Song& song) {
 namespace {
 
 // The entry of a song-wide list in force at each bar start, for bar starts that
-// only grow: the last entry, in list order, whose ms < s or whose ms = 0, or
-// nullptr. Where none qualifies, a first entry that comes no later than the
-// song's first note counts too: it is the song's opening value, only written a
-// little after tick 0. (One common converter writes the tempo and signature at
-// tick 1; read strictly, bar 1 then took the default tempo and every later bar
-// line stood hundreds of ms off the music.)
+// only grow: the last entry, in list order, whose ms <= s, or nullptr. A change
+// written on a bar line starts that bar (read as ms < s, it took effect a bar
+// late and every later line stood off by the difference of the two lengths);
+// one written inside a bar starts the next. Where none qualifies, a first
+// entry that comes no later than the song's first note counts too: it is the
+// song's opening value, only written a little after tick 0. (One common
+// converter writes the tempo and signature at tick 1; read strictly, bar 1
+// then took the default tempo and every later bar line stood hundreds of ms
+// off the music.)
 //
 // List order is not always time order (see Tempo_in_force), so the entries are
 // put in time order once and a cursor walks them as the bars advance: an entry
-// qualifies for good once its ms is below a bar start, and the answer is the
-// latest list position among those that qualify. The whole walk costs one sort
-// and one pass, however many bars and entries there are.
+// qualifies for good once its ms is at or below a bar start, and the answer is
+// the latest list position among those that qualify. The whole walk costs one
+// sort and one pass, however many bars and entries there are.
 class In_force_walk {
  public:
   In_force_walk(const std::vector<Event>& list, int32_t first_note) : list_(list) {
@@ -255,11 +258,6 @@ class In_force_walk {
     std::iota(by_ms_.begin(), by_ms_.end(), size_t{0});
     std::stable_sort(by_ms_.begin(), by_ms_.end(),
                      [&list](size_t a, size_t b) { return list[a].ms < list[b].ms; });
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (list[i].ms == 0) {
-        latest_ = i;
-      }
-    }
     if (!list.empty() && list.front().ms <= first_note) {
       opening_ = &list.front();
     }
@@ -267,7 +265,7 @@ class In_force_walk {
 
   // s must not be less than at the previous call.
   const Event* At(int32_t s) {
-    while (next_ < by_ms_.size() && list_[by_ms_[next_]].ms < s) {
+    while (next_ < by_ms_.size() && list_[by_ms_[next_]].ms <= s) {
       latest_ = latest_ == NONE_YET ? by_ms_[next_] : std::max(latest_, by_ms_[next_]);
       ++next_;
     }
@@ -278,7 +276,7 @@ class In_force_walk {
   static constexpr size_t NONE_YET = SIZE_MAX;
   const std::vector<Event>& list_;
   std::vector<size_t> by_ms_;  // list positions in ms order
-  size_t next_ = 0;            // first of by_ms_ not yet below a bar start
+  size_t next_ = 0;            // first of by_ms_ not yet at or below a bar start
   size_t latest_ = NONE_YET;   // latest list position that qualifies
   const Event* opening_ = nullptr;
 };

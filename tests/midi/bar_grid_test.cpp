@@ -21,12 +21,13 @@ using namespace midi_pkg;
 using midifile_pkg::Invalid_midi;
 using Grid = std::vector<std::pair<int32_t, int32_t>>;
 
-// The last entry, in list order, whose ms < s or whose ms is 0; else the first
-// entry when it comes no later than the first note; else none.
+// The last entry, in list order, whose ms <= s (a change on a bar line starts
+// that bar); else the first entry when it comes no later than the first note;
+// else none.
 const Event* Reference_in_force(const std::vector<Event>& list, int32_t s, int32_t first_note) {
   const Event* found = nullptr;
   for (const Event& entry : list) {
-    if (entry.ms < s || entry.ms == 0) {
+    if (entry.ms <= s) {
       found = &entry;
     }
   }

@@ -285,10 +285,47 @@ TEST(Measures, TempoAndSignatureChangesApplyFromTheirBar) {
       .End();
   Built b = Build(smf::File({track}, 480));
   ASSERT_EQ(b.length, 2500);
-  // 2/4 at 500 ms gives 1000 ms bars. The change at 1000 ms applies to bars that
-  // start after it, so the bar starting at 1000 keeps 2/4; then 3/4 at 250 ms.
-  std::vector<std::pair<int32_t, int32_t>> expected = {{0, 1000}, {1000, 2000}, {2000, 2750}};
+  // 2/4 at 500 ms gives 1000 ms bars. The change at 1000 ms stands on the bar
+  // line: the bar starting there is 3/4 at 250 ms already.
+  std::vector<std::pair<int32_t, int32_t>> expected = {{0, 1000}, {1000, 1750}, {1750, 2500}};
   EXPECT_EQ(Spans(b.bars), expected);
+}
+
+// A tempo or signature change written on a bar line starts that bar; one
+// written inside a bar starts the next. The grid is built from 0 at 500 ms
+// quarters (division 480) without a melody to move it. Read strictly (the
+// entry in force at a bar start S is the last with ms < S), a change on a
+// line took effect a bar late: 4/4 to 3/4 at 4000 ms gave bar 3 4000-6000,
+// and every later line stood 500 ms late.
+TEST(Measures, ChangesOnABarLineStartThatBar) {
+  struct Case {
+    const char* what;
+    smf::Track conductor;
+    std::vector<std::pair<int32_t, int32_t>> bars;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"3/4 from bar 3",
+                   smf::Track().Signature(0, 4, 2).Signature(480 * 8, 3, 2),
+                   {{0, 2000}, {2000, 4000}, {4000, 5500}, {5500, 7000}, {7000, 8500}}});
+  cases.push_back({"twice the pace from bar 2",
+                   smf::Track().Tempo(0, 500000).Tempo(480 * 4, 250000),
+                   {{0, 2000}, {2000, 3000}, {3000, 4000}, {4000, 5000}}});
+  cases.push_back(
+      {"3/4 from bar 2, 2/4 from bar 4",
+       smf::Track().Signature(480 * 4, 3, 2).Signature(480 * 6, 2, 2),
+       {{0, 2000}, {2000, 3500}, {3500, 5000}, {5000, 6000}, {6000, 7000}, {7000, 8000}}});
+  cases.push_back({"3/4 inside bar 2: from bar 3",
+                   smf::Track().Signature(0, 4, 2).Signature(480 * 6, 3, 2),
+                   {{0, 2000}, {2000, 4000}, {4000, 5500}, {5500, 7000}, {7000, 8500}}});
+  for (Case& c : cases) {
+    c.conductor.End();
+    smf::Track tune;
+    tune.Note(0, 0, 60, 480 * 16).End();  // 16 quarters: the bars cover them
+    auto song = Read(smf::File({c.conductor, tune}, 480));
+    Analyse_tracks(*song);
+    const int32_t length = Compute_times(*song);
+    EXPECT_EQ(Spans(Build_measures(*song, {}, length)), c.bars) << c.what;
+  }
 }
 
 // One common converter (abc2midi) writes the tempo and time signature at tick 1
