@@ -51,6 +51,14 @@ std::optional<int32_t> Note_delay(const Sent_note& note,
   return std::nullopt;
 }
 
+// The delay in the middle of a non-empty list: for an even count the lower of
+// the middle two.
+int32_t Middle(std::vector<int32_t> values) {
+  std::nth_element(values.begin(), values.begin() + static_cast<ptrdiff_t>((values.size() - 1) / 2),
+                   values.end());
+  return values[(values.size() - 1) / 2];
+}
+
 // Median of a non-empty list (the mean of the middle two for an even count),
 // nearest whole ms.
 int32_t Median(std::vector<int32_t> values) {
@@ -106,8 +114,12 @@ Result Measure(std::span<const Sent_note> sent, std::span<const data_pkg::Sung_p
   if (delays.empty()) {
     return result;
   }
-  const int32_t median = Median(delays);
-  std::erase_if(delays, [median](int32_t d) { return std::abs(d - median) > OUTLIER_MS; });
+  // The outliers are judged from the middle note's own delay (the lower one of
+  // the middle two for an even count), not from a mean between two notes that
+  // may both lie far from it: that note always stays, so the list the latency
+  // and the spread are taken from is never empty.
+  const int32_t centre = Middle(delays);
+  std::erase_if(delays, [centre](int32_t d) { return std::abs(d - centre) > OUTLIER_MS; });
   result.heard = static_cast<int32_t>(delays.size());
   result.latency_ms = Median(delays);
   result.spread_ms = Standard_deviation(delays);

@@ -14,7 +14,8 @@
 // sequence all have different pitch classes, so the search window of one note
 // may overlap the sound of its neighbours without mistaking them for it. A note
 // that is never found, or whose delay is more than OUTLIER_MS away from the
-// median of the others, counts as not heard. The latency is the median of the
+// middle one of the delays found (a delay that was found, never a mean between
+// two), counts as not heard. The latency is the median of the
 // heard notes' delays, the spread their standard deviation.
 //
 // Pure computation: no platform code, no state.

@@ -100,6 +100,26 @@ const Case CASES[] = {
     {"three_missed", 200, With(With(With(CLEAN, 1, MISS), 4, MISS), 6, MISS), 0, Verdict::FEW_NOTES,
      5},
     {"unsteady", 200, {{{0}, {40}, {-40}, {50}, {-50}, {30}, {-30}, {0}}}, 0, Verdict::SPREAD, 8},
+    // Few notes found: what remains after the outliers is never empty, and
+    // the latency and spread are those of the notes that remain.
+    {"a_single_note",
+     240,
+     {MISS, MISS, MISS, {0}, MISS, MISS, MISS, MISS},
+     0,
+     Verdict::FEW_NOTES,
+     1},
+    {"two_notes_far_apart",
+     240,
+     {{{0}, {200}, MISS, MISS, MISS, MISS, MISS, MISS}},
+     0,
+     Verdict::FEW_NOTES,
+     1},
+    {"every_note_far_from_the_others",
+     240,
+     {{{-130}, {0}, {130}, {260}, MISS, MISS, MISS, MISS}},
+     0,
+     Verdict::FEW_NOTES,
+     1},
 };
 
 class Measure_test : public testing::TestWithParam<Case> {};
@@ -112,10 +132,12 @@ TEST_P(Measure_test, FindsTheDelay) {
   EXPECT_EQ(r.verdict, c.verdict);
   EXPECT_EQ(r.heard, c.heard);
   EXPECT_EQ(r.sent, N);
-  if (c.verdict == Verdict::ACCEPTED) {
+  if (c.heard > 0) {
     // The onset is the first point at or after the echo's start: 0..8 ms late.
     EXPECT_GE(r.latency_ms, c.delay_ms);
     EXPECT_LE(r.latency_ms, c.delay_ms + 8);
+  }
+  if (c.verdict == Verdict::ACCEPTED || c.heard == 1) {
     EXPECT_LE(r.spread_ms, 5);
   }
 }
