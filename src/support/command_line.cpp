@@ -19,6 +19,13 @@ const Option* Find_short(std::span<const Option> table, char name) {
   return it == table.end() ? nullptr : &*it;
 }
 
+// A required value that is missing or empty ("--dir=", "--dir ''"): no option
+// of ours means anything by an empty value, and taking it for "none" would make
+// "--name=" a third spelling with its own meaning.
+bool Lacks_value(const Option& option, const Given& given) {
+  return option.value == Value::REQUIRED && given.value.value_or("").empty();
+}
+
 // "--name", "--name=value" or "--name value" (then *i moves past the value).
 std::string Read_long(std::span<const Option> table, std::string_view arg, int argc,
                       const char* const* argv, int* i, Parsed& out) {
@@ -35,11 +42,11 @@ std::string Read_long(std::span<const Option> table, std::string_view arg, int a
       return "option '--" + std::string(name) + "' takes no value";
     }
     given.value = std::string(body.substr(eq + 1));
-  } else if (option->value == Value::REQUIRED) {
-    if (*i + 1 >= argc) {
-      return "option '--" + std::string(name) + "' needs a value";
-    }
+  } else if (option->value == Value::REQUIRED && *i + 1 < argc) {
     given.value = argv[++*i];
+  }
+  if (Lacks_value(*option, given)) {
+    return "option '--" + std::string(name) + "' needs a value";
   }
   out.options.push_back(std::move(given));
   return "";
@@ -59,7 +66,8 @@ std::string Read_short(std::span<const Option> table, std::string_view arg, int 
       given.value = std::string(arg.substr(2));
     } else if (*i + 1 < argc) {
       given.value = argv[++*i];
-    } else {
+    }
+    if (Lacks_value(*option, given)) {
       return "option '" + std::string(arg) + "' needs a value";
     }
   } else if (arg.size() > 2) {

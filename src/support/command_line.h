@@ -3,9 +3,10 @@
 // answers every one of them gives alike (--help, --version, a usage error).
 //
 // Conventions (GNU style): "--name VALUE" or "--name=VALUE" for an option that
-// needs a value; an optional value is only ever given as "--name=VALUE", so that
-// "--name FILE" keeps FILE an operand; "-x" for a short name; "--" ends the
-// options; a lone "-" is an operand.
+// needs a value, the next word being the value whatever it looks like, and an
+// empty value refused; an optional value is only ever given as "--name=VALUE",
+// so that "--name FILE" keeps FILE an operand; "-x" for a short name; "--" ends
+// the options; a lone "-" is an operand.
 #pragma once
 
 #include <cstddef>

@@ -15,6 +15,7 @@ using command_line::Value;
 constexpr Option TABLE[] = {
     {"state-dir", 0, Value::OPTIONAL, "DIR", "work in DIR"},
     {"rate", 'r', Value::REQUIRED, "HZ", "sampling rate"},
+    {"work-dir", 0, Value::REQUIRED, "DIR", "work in DIR"},
     command_line::HELP,
     command_line::VERSION,
 };
@@ -78,6 +79,39 @@ TEST(Command_line, reads_options_values_and_operands) {
   }
 }
 
+// A folder given to an option that needs a value: every spelling a user may
+// write reads as the same folder and the same song, or as an error; none
+// makes the folder an operand or the song a folder.
+TEST(Command_line, a_required_value_is_the_next_word_or_after_the_equals_sign) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string reading;
+  } cases[] = {
+      {{"--work-dir", "/tmp/x", "song.kar"}, "work-dir=/tmp/x | song.kar"},
+      {{"--work-dir=/tmp/x", "song.kar"}, "work-dir=/tmp/x | song.kar"},
+      {{"song.kar", "--work-dir", "/tmp/x"}, "work-dir=/tmp/x | song.kar"},
+      {{"--work-dir", "/tmp/x"}, "work-dir=/tmp/x |"},
+      {{"--work-dir", "song.kar"}, "work-dir=song.kar |"},
+      // The next word is the value even when it looks like an option.
+      {{"--work-dir", "--help"}, "work-dir=--help |"},
+      {{"--work-dir", "-"}, "work-dir=- |"},
+      {{"--work-dir=a=b"}, "work-dir=a=b |"},
+      {{"--work-dir"}, "error: option '--work-dir' needs a value"},
+      {{"song.kar", "--work-dir"}, "error: option '--work-dir' needs a value"},
+      // An empty value is no folder: refused, not read as "the default".
+      {{"--work-dir="}, "error: option '--work-dir' needs a value"},
+      {{"--work-dir", ""}, "error: option '--work-dir' needs a value"},
+      {{"--work-dir=", "song.kar"}, "error: option '--work-dir' needs a value"},
+      {{"--rate="}, "error: option '--rate' needs a value"},
+      {{"-r", ""}, "error: option '-r' needs a value"},
+      // After "--" it is an operand like any other word.
+      {{"--", "--work-dir", "/tmp/x"}, "| --work-dir /tmp/x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Reading(Parse(c.args)), c.reading) << (c.args.empty() ? "" : c.args.front());
+  }
+}
+
 TEST(Command_line, operand_count) {
   struct Case {
     std::vector<const char*> args;
@@ -116,6 +150,7 @@ TEST(Command_line, usage_lists_every_option_in_aligned_columns) {
             "Options:\n"
             "      --state-dir[=DIR]  work in DIR\n"
             "  -r, --rate HZ          sampling rate\n"
+            "      --work-dir DIR     work in DIR\n"
             "  -h, --help             print this help and exit\n"
             "  -V, --version          print the version and exit\n");
 }
