@@ -87,4 +87,14 @@ inline constexpr const char* LATENCY_DEVICE_FAILED = "The device could not be op
 // The score's corner while a latency is applied (printf format).
 inline constexpr const char* LATENCY_MARK = "Latency %d ms";
 
+// A capture that delivers fewer samples than real time asks (the song follows
+// it and slows down): the notice where the band levels are drawn, its detail
+// (printf format: the percent of real time), and the log's lines.
+inline constexpr const char* NOTICE_CAPTURE_SLOW = "Microphone too slow:";
+inline constexpr const char* CAPTURE_SLOW_DETAIL = "%d %% of real time";
+inline constexpr const char* CAPTURE_SLOW_LINE =
+    "Capture: the microphone delivers only %d %% of real time: the song slows down with it";
+inline constexpr const char* CAPTURE_PACE_BACK_LINE =
+    "Capture: the microphone keeps up with real time again (%d %%)";
+
 }  // namespace intl_en

@@ -59,8 +59,12 @@ Capture_state Get_capture_state();
 // Poll_capture reopens capture and the mixer once a device of that name is back.
 void Start_capture();
 // On every timer tick (100 ms): while capture waits, looks for the microphone
-// now and then and reopens it; cheap otherwise.
+// now and then and reopens it; while it runs, watches whether it keeps up with
+// real time (a log line and a notice when it falls behind, and when it is back).
 void Poll_capture();
+// Capture runs behind real time now: the notice stands where the band levels
+// are drawn, and the analysed buffers leave it there.
+bool Capture_behind();
 
 // The counter object's two labels: the player state (with the recording lamp)
 // and the song time as MM:SS.d.

@@ -2,6 +2,9 @@
 // chosen microphone is present, otherwise off with a notice where the band
 // levels are drawn; a microphone that goes away is said at once and waited for,
 // and reopened (capture and mixer) when a device of the same name is back.
+// A capture that falls behind real time is said too (log and notice), for as
+// long as it does: the song's clock follows the analysed samples.
+#include <cstdio>
 #include <string>
 
 #include "audio/process_pkg.h"
@@ -32,8 +35,16 @@ struct Capture {
   Capture_state state = Capture_state::OFF;
   int32_t ticks = 0;
   std::string last_failure;  // logged once until it changes
+  bool slow = false;         // running, and behind real time (said once)
 };
 Capture capture;
+
+// printf-style text with one integer (the texts of intl_en).
+std::string Format(const char* format, int32_t value) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
 
 void Show_notice() {
   const std::string& name = Settings.Wave_in_device_name;
@@ -54,11 +65,30 @@ void Show_notice() {
   }
 }
 
+// While capture runs: says once when it falls behind real time (the notice
+// then stands where the band levels are drawn) and once when it keeps up again.
+void Watch_pace() {
+  const wave_in::Pace pace = wave_in::Capture_pace(win_audio::Device());
+  if (!pace.measured || pace.slow == capture.slow) {
+    return;
+  }
+  capture.slow = pace.slow;
+  if (pace.slow) {
+    logfile::Log_line(Format(intl_en::CAPTURE_SLOW_LINE, pace.percent));
+    affichage_pkg::Show_notice(intl_en::NOTICE_CAPTURE_SLOW,
+                               Format(intl_en::CAPTURE_SLOW_DETAIL, pace.percent));
+  } else {
+    logfile::Log_line(Format(intl_en::CAPTURE_PACE_BACK_LINE, pace.percent));
+    affichage_pkg::Draw_spectre(-1);
+  }
+}
+
 // Capture off: the time base runs on by itself, so a song still plays.
 void Stop_with(Capture_state state) {
   capture.state = state;
   capture.ticks = 0;
   capture.last_failure.clear();
+  capture.slow = false;
   process_pkg::Capture_stopped();
   Show_notice();
 }
@@ -88,6 +118,10 @@ Capture_state Get_capture_state() {
   return capture.state;
 }
 
+bool Capture_behind() {
+  return capture.slow;
+}
+
 void Start_capture() {
   process_pkg::Set_capture_lost(Capture_lost);
   const std::string& name = Settings.Wave_in_device_name;
@@ -106,9 +140,14 @@ void Start_capture() {
   Fader_from_mixer();
   win_audio::Start_lecture();
   capture.state = Capture_state::RUNNING;
+  capture.slow = false;
 }
 
 void Poll_capture() {
+  if (capture.state == Capture_state::RUNNING && Appli_started()) {
+    Watch_pace();
+    return;
+  }
   const bool waiting =
       capture.state == Capture_state::WAITING || capture.state == Capture_state::LOST;
   if (!waiting || !Appli_started() || ++capture.ticks % POLL_TICKS != 0) {
@@ -136,6 +175,7 @@ void Poll_capture() {
   Fader_from_mixer();
   process_pkg::Capture_resumed();
   capture.state = Capture_state::RUNNING;
+  capture.slow = false;
   Show_notice();
   logfile::Log_line("Capture: the microphone is back: \"" + Settings.Wave_in_device_name + "\"");
 }

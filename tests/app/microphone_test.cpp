@@ -183,4 +183,35 @@ TEST(App_microphone, a_stored_microphone_absent_with_no_device_at_all_is_waited_
   Expect_no_warning(program);
 }
 
+// A capture that delivers less than real time asks slows the song with it:
+// once it has been behind for a whole window, the log says by how much and the
+// notice stands where the band levels are drawn, though buffers keep coming;
+// a capture within the tolerance says nothing. The file microphone plays only
+// the share of the driven clock's time it is told to.
+TEST(App_microphone, a_capture_falling_behind_real_time_is_said) {
+  const std::string prefix = "Capture: the microphone delivers only ";
+  struct Case {
+    int speed;
+    bool said;
+  };
+  for (const Case c : {Case{100, false}, Case{97, false}, Case{90, true}, Case{57, true}}) {
+    SCOPED_TRACE(c.speed);
+    app::Program program({{"VOKAR_MIC_FILE_SPEED", std::to_string(c.speed)}});
+    program.Drive_clock();
+    program.Write_device_settings();
+    program.Start();
+    ASSERT_TRUE(program.Sync());
+    ASSERT_TRUE(program.Advance(1500));
+    EXPECT_FALSE(app::Log_has_prefix(program, prefix)) << "judged on less than a window";
+    ASSERT_TRUE(program.Advance(2500));
+    const std::string line =
+        prefix + std::to_string(c.speed) + " % of real time: the song slows down with it";
+    EXPECT_EQ(Logged(program, line), c.said) << program.Log();
+    EXPECT_EQ(White_in_spectrum(app::Snapshot(program, "pace.png")) > 0, c.said);
+    program.Command("close");
+    EXPECT_EQ(program.Wait_exit(), 0);
+    Expect_no_warning(program);
+  }
+}
+
 }  // namespace

@@ -78,6 +78,13 @@ const char* File_microphone_path() {
   return path != nullptr && path[0] != '\0' ? path : nullptr;
 }
 
+// The share of its clock's time the file microphone delivers, percent.
+uint32_t File_microphone_speed() {
+  const char* text = std::getenv("VOKAR_MIC_FILE_SPEED");
+  const long speed = text != nullptr ? std::strtol(text, nullptr, 10) : 100;
+  return static_cast<uint32_t>(std::clamp(speed, 1L, 100L));
+}
+
 // ---- The file microphone's samples: the whole file, mono, at the opened rate. ----
 
 struct File_samples {
@@ -192,8 +199,11 @@ struct Device {
   std::chrono::steady_clock::time_point file_checked_at;
   bool lost = false;  // went away; reported once
   size_t file_position = 0;
+  uint32_t file_speed = 100;  // percent of the clock's time
   std::chrono::steady_clock::time_point started_at;
-  uint64_t produced = 0;  // file samples delivered since the start
+  uint64_t produced = 0;   // file samples delivered since the start
+  uint64_t delivered = 0;  // samples put into buffers since the start
+  Pace_watch pace;
   // On a driven program clock the file microphone is paced by its turns, and
   // its start is a time of that clock (ms).
   std::unique_ptr<time_source::Sleeper> sleeper;
@@ -244,6 +254,7 @@ void Deliver(Device& d, int16_t* samples, size_t count) {
     const size_t take = std::min(space, count - at);
     std::memcpy(h->data + h->bytes_recorded, samples + at, take * sizeof(int16_t));
     h->bytes_recorded += static_cast<uint32_t>(take * sizeof(int16_t));
+    d.delivered += take;
     at += take;
     if ((h->buffer_length - h->bytes_recorded) < 2) {
       Complete_front(d);
@@ -287,10 +298,12 @@ void Report_lost(Device& d) {
 // driven clock's time. Caller holds device.mutex.
 uint64_t File_samples_due(const Device& d) {
   if (d.sleeper) {
-    return static_cast<uint64_t>(time_source::Now_ms() - d.started_ms) * d.fs / 1000;
+    return static_cast<uint64_t>(time_source::Now_ms() - d.started_ms) * d.fs * d.file_speed /
+           100000;
   }
   const auto elapsed = std::chrono::steady_clock::now() - d.started_at;
-  return static_cast<uint64_t>(std::chrono::duration<double>(elapsed).count() * d.fs);
+  return static_cast<uint64_t>(std::chrono::duration<double>(elapsed).count() * d.fs *
+                               d.file_speed / 100);
 }
 
 // Waits for the next delivery period; false when the device is closing. On a
@@ -343,6 +356,7 @@ void Run_delivery(Device* d) {
         Deliver(*d, d->scratch.data(), count);
       }
     }
+    d->pace.Update(time_source::Now_ms(), d->delivered);
   }
   if (d->sleeper) {
     d->sleeper->Retire();
@@ -684,6 +698,7 @@ uint32_t Open(Handle* handle, uint32_t number, const Format& format, window::Win
       return MMSYSERR_NODRIVER;
     }
     d->file_checked_at = std::chrono::steady_clock::now();
+    d->file_speed = File_microphone_speed();
   } else {
     d->capture = std::make_unique<Sdl_capture>(d->fs);  // one second of slack
     SDL_AudioSpec wanted{};
@@ -778,6 +793,8 @@ uint32_t Start(Handle handle) {
     d->started_at = std::chrono::steady_clock::now();
     d->started_ms = time_source::Now_ms();
     d->produced = 0;
+    d->delivered = 0;
+    d->pace.Reset(d->fs);
   }
   if (d->sdl != 0) {
     SDL_PauseAudioDevice(d->sdl, 0);
@@ -866,6 +883,72 @@ void Set_software_gain(uint32_t device, uint32_t gain) {
 
 uint32_t Software_gain(uint32_t device) {
   return 65535 - attenuations[device % MAX_DEVICES].load(std::memory_order_relaxed);
+}
+
+void Pace_watch::Reset(uint32_t fs) {
+  fs_ = std::max<uint32_t>(fs, 1);
+  count_ = next_ = 0;
+  pace_ = Pace{};
+}
+
+void Pace_watch::Update(int64_t now_ms, uint64_t samples) {
+  if (samples == 0) {
+    return;  // not delivering yet
+  }
+  if (count_ == 0 || now_ms - marks_[(next_ + MARKS - 1) % MARKS].ms >= MARK_MS) {
+    marks_[next_] = Mark{now_ms, samples};
+    next_ = (next_ + 1) % MARKS;
+    count_ = std::min(count_ + 1, MARKS);
+  }
+  // The newest mark at least age_ms old, or null.
+  auto at_least = [&](int64_t age_ms) -> const Mark* {
+    for (size_t age = 1; age <= count_; ++age) {
+      const Mark& mark = marks_[(next_ + MARKS - age) % MARKS];
+      if (now_ms - mark.ms >= age_ms) {
+        return &mark;
+      }
+    }
+    return nullptr;
+  };
+  const Mark* start = at_least(PACE_WINDOW_MS);
+  if (start == nullptr) {
+    return;
+  }
+  const Mark end{now_ms, samples};
+  auto percent = [this](const Mark& from, const Mark& to) {
+    const double expected = static_cast<double>(to.ms - from.ms) * fs_ / 1000.0;
+    return static_cast<int32_t>(
+        std::lround(100.0 * static_cast<double>(to.samples - from.samples) / expected));
+  };
+  pace_.measured = true;
+  pace_.percent = percent(*start, end);
+  if (pace_.slow) {
+    pace_.slow = pace_.percent < PACE_BACK_PERCENT;
+    return;
+  }
+  // Behind in every quarter of the window: behind for all of it, not for a
+  // moment that the rest of the window would hide or stretch. (A capture
+  // truly within the tolerance cannot read behind in every quarter, however
+  // coarse its blocks: the quarters add up to the whole.)
+  bool behind = true;
+  const Mark* from = start;
+  for (int64_t quarter = 3; quarter >= 0 && behind; --quarter) {
+    const Mark* to = quarter > 0 ? at_least(PACE_WINDOW_MS * quarter / 4) : &end;
+    if (to->ms > from->ms) {  // marks far apart after a stall leave fewer quarters
+      behind = percent(*from, *to) < PACE_SLOW_PERCENT;
+      from = to;
+    }
+  }
+  pace_.slow = behind;
+}
+
+Pace Capture_pace(Handle handle) {
+  Device* d = Find(handle);
+  if (d == nullptr) {
+    return Pace{};
+  }
+  std::lock_guard lock(d->mutex);
+  return d->pace.Get();
 }
 
 uint64_t Dropped_samples(Handle handle) {

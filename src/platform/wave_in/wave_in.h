@@ -5,6 +5,8 @@
 // VOKAR_MIC_FILE names an audio file, a "file microphone" that plays that file
 // (any format libsndfile reads, resampled to the opened rate) in real time,
 // looping; on a driven program clock (time_source) it plays in that clock's time.
+// VOKAR_MIC_FILE_SPEED (percent, 1..100, default 100) makes it deliver only that
+// share of the clock's time: a capture that falls behind, on demand.
 //
 // A buffer is filled only while it is queued; samples that arrive while no buffer
 // is queued are dropped (an overrun). Each filled buffer is posted to the
@@ -24,6 +26,7 @@
 // watches the device's state and posts the messages.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -126,6 +129,53 @@ uint32_t Software_gain(uint32_t device);
 
 // Samples dropped because no buffer was queued, since the device was opened.
 uint64_t Dropped_samples(Handle handle);
+
+// How fast a capture keeps up with the program's clock. The song's clock
+// follows the analysed samples, so a capture that falls behind (a starved
+// machine, a server that cannot keep up, buffers given back too late) slows the
+// song with it. Measured over the last PACE_WINDOW_MS, from the first sample
+// delivered on (a device's silent start is no slowness): slow once the samples
+// delivered into buffers are fewer than PACE_SLOW_PERCENT of the time gone by
+// in each quarter of the window (behind for the whole of it), and no longer slow
+// once they are PACE_BACK_PERCENT or more of the whole window again (the gap
+// keeps the verdict from flickering on the buffers' granularity).
+inline constexpr int64_t PACE_WINDOW_MS = 2000;
+inline constexpr int32_t PACE_SLOW_PERCENT = 95;
+inline constexpr int32_t PACE_BACK_PERCENT = 98;
+
+struct Pace {
+  bool measured = false;  // a whole window has been seen since the start
+  bool slow = false;
+  int32_t percent = 100;  // of real time, over the last window
+};
+
+// The measure itself, fed by the device's delivery thread; no allocation.
+class Pace_watch {
+ public:
+  // A fresh measure of a device delivering fs samples per second.
+  void Reset(uint32_t fs);
+  // samples: delivered since the Reset, counted at now_ms (program clock).
+  void Update(int64_t now_ms, uint64_t samples);
+  Pace Get() const { return pace_; }
+
+ private:
+  struct Mark {
+    int64_t ms = 0;
+    uint64_t samples = 0;
+  };
+  // A mark every MARK_MS keeps the window's start within MARK_MS of its length;
+  // MARKS of them span more than the window.
+  static constexpr int64_t MARK_MS = 100;
+  static constexpr size_t MARKS = 32;
+  std::array<Mark, MARKS> marks_{};
+  size_t count_ = 0;  // marks stored, at most MARKS; the newest at (next_ - 1)
+  size_t next_ = 0;
+  uint32_t fs_ = 44100;
+  Pace pace_;
+};
+
+// The pace of an open device (a default Pace for an unknown handle). Any thread.
+Pace Capture_pace(Handle handle);
 
 // Reads an audio file in any format libsndfile reads, block by block, mixed
 // down to mono, resampled to fs (libsamplerate, streaming) and rounded to 16
