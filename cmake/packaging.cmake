@@ -42,7 +42,7 @@ install(CODE [[
   set(data "${CMAKE_INSTALL_PREFIX}/share/vokar")
   file(WRITE "$ENV{DESTDIR}${data}/settings.defaults"
        "vokar-settings 1\nExedir\tstr\t${data}\nSkin\tstr\tdefault\n"
-       "MidiDir\tstr\t\nSaveDir\tstr\t\n")
+       "MidiDir\tstr\t\nSaveDir\tstr\t\nRecentSongs\tstr\t\nLatencies\tstr\t\n")
 ]])
 
 # The Debian package: vokar_VERSION_ARCH.deb. Library dependencies come from the

@@ -102,6 +102,12 @@ intptr_t Show(const template_pkg::Template_ptr& dialog, dialogs::Dialog_proc pro
 
 // ---- Melody track ---------------------------------------------------------------
 
+// What the melody-track dialog ends with when the user cancels. Not -1: that
+// value says the dialog could not be shown, which is logged with the system's
+// last error (a cancel logged that way wrote a failure, with whatever reason an
+// earlier call had left, on a normal path). No track has the number 0.
+constexpr intptr_t TRACK_CANCELLED = 0;
+
 intptr_t Track_proc(window::Window* dialog, uint32_t msg, uintptr_t p, intptr_t) {
   return utils_pkg::Fatal_guard([&]() -> intptr_t {
     if (msg == messages::WM_INITDIALOG) {
@@ -111,7 +117,7 @@ intptr_t Track_proc(window::Window* dialog, uint32_t msg, uintptr_t p, intptr_t)
     if (msg == messages::WM_COMMAND) {
       const int32_t id = static_cast<int32_t>(messages::Low_word(p));
       if (id == dialogs::IDCANCEL) {
-        dialogs::End_dialog(dialog, -1);
+        dialogs::End_dialog(dialog, TRACK_CANCELLED);
         return 1;
       }
       if (id >= FIRST_TRACK_BUTTON && id <= 2000) {
@@ -453,7 +459,7 @@ template_pkg::Template_ptr Track_template(const std::vector<Track_row>& rows) {
 int32_t Select_track(const midifile_pkg::Song& song) {
   template_pkg::Template_ptr dialog = Track_template(Track_rows(song));
   intptr_t result = Show(dialog, Track_proc, "Dialog_pkg.Select_track: DialogBoxIndirect");
-  return static_cast<int32_t>(result);
+  return result == TRACK_CANCELLED ? -1 : static_cast<int32_t>(result);
 }
 
 template_pkg::Template_ptr Parameters_template(uint32_t wave_in_devices,
