@@ -219,14 +219,20 @@ int Run(const std::optional<std::string>& song) {
   return utils_pkg::FATAL_EXIT_STATUS;
 }
 
-constexpr command_line::Option STATE_DIR = {
-    "state-dir", 0, command_line::Value::OPTIONAL, "DIR",
-    "work in DIR (default $XDG_STATE_HOME/vokar), made when missing"};
+// A folder is always a value of its own option, never an operand: "--state-dir
+// DIR" and "--state-dir=DIR" read alike (the next word is DIR even when it looks
+// like a song), and the default folder has an option without a value, so that
+// "--default-state-dir SONG" keeps SONG a song.
+constexpr command_line::Option STATE_DIR = {"state-dir", 0, command_line::Value::REQUIRED, "DIR",
+                                            "work in DIR, made when missing"};
+constexpr command_line::Option DEFAULT_STATE_DIR = {
+    "default-state-dir", 0, command_line::Value::NONE, "",
+    "work in $XDG_STATE_HOME/vokar (~/.local/state/vokar), made when missing"};
 constexpr command_line::Option CALIBRATE = {
     "calibrate", 0, command_line::Value::NONE, "",
     "measure and keep the latency of the stored devices (no window)"};
-constexpr command_line::Option OPTIONS[] = {STATE_DIR, CALIBRATE, command_line::HELP,
-                                            command_line::VERSION};
+constexpr command_line::Option OPTIONS[] = {STATE_DIR, DEFAULT_STATE_DIR, CALIBRATE,
+                                            command_line::HELP, command_line::VERSION};
 constexpr const char* DESCRIPTION =
     "Sing along a MIDI or karaoke song and see your pitch drawn over the melody.\n"
     "SONG (a .mid or .kar file) is opened once the program is ready, as the load\n"
@@ -238,7 +244,7 @@ struct Start_options {
   bool calibrate = false;
 };
 
-// The working folder of --state-dir without a value: $XDG_STATE_HOME/vokar,
+// The working folder of --default-state-dir: $XDG_STATE_HOME/vokar,
 // ~/.local/state/vokar when that is unset or not absolute (as the base
 // directory rules say); "" when there is no home either.
 std::string Default_state_dir() {
@@ -282,6 +288,20 @@ bool Enter_state_dir(const std::string& dir) {
   return true;
 }
 
+// The folder of the last of --state-dir DIR and --default-state-dir given, so
+// that a later one overrides an earlier one (an alias or a script's default).
+std::optional<std::string> State_dir(const command_line::Parsed& parsed) {
+  for (auto it = parsed.options.rbegin(); it != parsed.options.rend(); ++it) {
+    if (it->name == STATE_DIR.name) {
+      return it->value;
+    }
+    if (it->name == DEFAULT_STATE_DIR.name) {
+      return Default_state_dir();
+    }
+  }
+  return std::nullopt;
+}
+
 // The command line; nullopt with *status set when the program ends at once
 // (help, version, usage error).
 std::optional<Start_options> Read_command_line(int argc, char** argv, int* status) {
@@ -297,10 +317,7 @@ std::optional<Start_options> Read_command_line(int argc, char** argv, int* statu
   }
   Start_options options;
   options.calibrate = parsed.Has(CALIBRATE.name);
-  if (parsed.Has(STATE_DIR.name)) {
-    const std::string dir = parsed.Value_of(STATE_DIR.name).value_or("");
-    options.state_dir = dir.empty() ? Default_state_dir() : dir;
-  }
+  options.state_dir = State_dir(parsed);
   // A relative song is where the user was, not in the state folder.
   if (!parsed.operands.empty()) {
     const std::string& song = parsed.operands.front();

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "app_harness.h"
 #include "app_layout.h"
+#include "testlib/corpus.h"
 #include "testlib/temp_dir.h"
 
 namespace {
@@ -58,12 +60,12 @@ bool Plays_notes(app::Program& program) {
 }
 
 bool Have_corpus() {
-  return std::filesystem::exists(HYMN) && std::filesystem::exists(LYRICS);
+  return testlib::Corpus_has(HYMN) && testlib::Corpus_has(LYRICS);
 }
 
 TEST(App_command_line, a_song_given_loads_from_the_starting_folder_into_the_state_folder) {
   if (!Have_corpus()) {
-    GTEST_SKIP() << "no corpus at " << CORPUS;
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   app::Program program;
   program.Write_device_settings();
@@ -85,6 +87,98 @@ TEST(App_command_line, a_song_given_loads_from_the_starting_folder_into_the_stat
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+// The menu entry's command line: the words of its Exec key, with the file
+// field code given a file or, when the menu starts the program alone, nothing.
+std::vector<std::string> Menu_entry_arguments(const std::string& file) {
+  const auto entry = std::filesystem::path(__FILE__).parent_path() / "../../data/vokar.desktop";
+  const std::string text = testlib::Read_file(entry.string());
+  const size_t exec = text.find("\nExec=");
+  std::istringstream line(text.substr(exec + 6, text.find('\n', exec + 1) - exec - 6));
+  std::vector<std::string> words;
+  for (std::string word; line >> word;) {
+    if (word != "%f") {
+      words.push_back(word);
+    } else if (!file.empty()) {
+      words.push_back(file);
+    }
+  }
+  EXPECT_FALSE(words.empty() || words.front() != "vokar") << text;
+  return words.empty() ? words : std::vector<std::string>(words.begin() + 1, words.end());
+}
+
+// The words a case stands for: DIR is the new folder, SONG the song relative
+// to the start folder, MENU the menu entry's words with the song's full path
+// as its file when the case names SONG, as a file manager gives it.
+std::vector<std::string> Spelled(const std::vector<std::string>& words, const std::string& dir,
+                                 const std::string& full_song) {
+  const bool menu = std::find(words.begin(), words.end(), "MENU") != words.end();
+  const bool song = std::find(words.begin(), words.end(), "SONG") != words.end();
+  if (menu) {
+    return Menu_entry_arguments(song ? full_song : "");
+  }
+  std::vector<std::string> out;
+  for (const std::string& word : words) {
+    const size_t at = word.find("DIR");
+    out.push_back(word == "SONG"            ? "missing.kar"
+                  : at == std::string::npos ? word
+                                            : word.substr(0, at) + dir);
+  }
+  return out;
+}
+
+// Every spelling of the working folder with and without a song, the menu
+// entry's among them: the program works where the user reads it would (its
+// log.txt is there) and opens the song read, and only that. The song is a
+// missing file, so its refusal names the path the program took.
+TEST(App_command_line, every_spelling_of_the_working_folder_works_there_and_opens_the_song) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string folder;  // "DIR", "XDG" (the default folder) or "." (the start folder)
+  } cases[] = {
+      {{"--state-dir", "DIR", "SONG"}, "DIR"},
+      {{"--state-dir=DIR", "SONG"}, "DIR"},
+      {{"SONG", "--state-dir", "DIR"}, "DIR"},
+      {{"--state-dir", "DIR"}, "DIR"},
+      {{"--state-dir=DIR"}, "DIR"},
+      {{"--default-state-dir", "SONG"}, "XDG"},
+      {{"--default-state-dir"}, "XDG"},
+      // The last folder given wins, so a script's default can be overridden.
+      {{"--default-state-dir", "--state-dir", "DIR", "SONG"}, "DIR"},
+      {{"--state-dir", "DIR", "--default-state-dir"}, "XDG"},
+      {{"SONG"}, "."},
+      {{"MENU", "SONG"}, "XDG"},
+      {{"MENU"}, "XDG"},
+  };
+  for (const Case& c : cases) {
+    testlib::Temp_dir xdg(false);
+    app::Program program({{"XDG_STATE_HOME", xdg.Path()}});
+    program.Write_device_settings();
+    const std::string dir = program.Path("state/vokar");
+    const std::string song = program.Path("missing.kar");
+    const bool with_song = std::find(c.words.begin(), c.words.end(), "SONG") != c.words.end();
+    std::string where;
+    for (const std::string& word : c.words) {
+      where += word + " ";
+    }
+    program.Arguments(Spelled(c.words, dir, song));
+    program.Start();
+    ASSERT_TRUE(program.Sync()) << where;
+    const auto journal = program.Journal();
+    EXPECT_EQ(Count_refusals(journal, "File not found " + song), with_song ? 1 : 0) << where;
+    const auto boxes = std::count_if(journal.begin(), journal.end(), [](const auto& line) {
+      return line.kind == "warning" && line.caption == "Error !";
+    });
+    EXPECT_EQ(boxes, with_song ? 1 : 0) << where;
+    program.Command("close");
+    EXPECT_EQ(program.Wait_exit(), 0) << where;
+    if (c.folder != ".") {
+      const std::string folder = c.folder == "DIR" ? dir : xdg.File("vokar");
+      EXPECT_TRUE(std::filesystem::exists(folder + "/log.txt")) << where;
+    }
+    EXPECT_EQ(std::filesystem::exists(program.Path("log.txt")), c.folder == ".") << where;
+  }
+}
+
 TEST(App_command_line, a_missing_song_is_refused_and_the_program_runs_on) {
   app::Program program;
   program.Write_device_settings();
@@ -102,7 +196,7 @@ TEST(App_command_line, a_missing_song_is_refused_and_the_program_runs_on) {
 
 TEST(App_command_line, at_the_first_start_the_song_opens_after_the_parameters_dialog) {
   if (!Have_corpus()) {
-    GTEST_SKIP() << "no corpus at " << CORPUS;
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   app::Program program;
   program.Arguments({HYMN});
@@ -129,7 +223,7 @@ TEST(App_command_line, at_the_first_start_the_song_opens_after_the_parameters_di
 
 TEST(App_command_line, a_dropped_file_loads_as_the_load_button_would) {
   if (!Have_corpus()) {
-    GTEST_SKIP() << "no corpus at " << CORPUS;
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   app::Program program;
   program.Write_device_settings();
@@ -197,6 +291,12 @@ TEST(App_command_line, help_version_and_usage_errors) {
       {"vokar", "a.kar b.kar", 2, "", "vokar: more than one song given\nusage: vokar "},
       {"vokar", "--calibrate a.kar", 2, "", "vokar: --calibrate takes no song\nusage: vokar "},
       {"vokar", "--version=1", 2, "", "vokar: option '--version' takes no value\n"},
+      // A working folder is named, never left empty or implied.
+      {"vokar", "--state-dir", 2, "", "vokar: option '--state-dir' needs a value\n"},
+      {"vokar", "--state-dir= a.kar", 2, "", "vokar: option '--state-dir' needs a value\n"},
+      {"vokar", "--default-state-dir=/tmp", 2, "",
+       "vokar: option '--default-state-dir' takes no value\n"},
+      {"vokar", "--state-dir /tmp a.kar b.kar", 2, "", "vokar: more than one song given\n"},
       {"vokar-song", "--help", 0, "usage: vokar-song ", ""},
       {"vokar-song", "--version", 0, "vokar-song " + version + "\n", ""},
       {"vokar-song", "", 2, "", "vokar-song: no file given\nusage: vokar-song "},
