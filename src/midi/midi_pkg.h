@@ -105,8 +105,10 @@ Prepare_result Prepare_song(const std::string& path,
                             Prepared_song& out, std::string* description = nullptr);
 
 // The text a user sees for a refused load ("" for READY and CANCELLED); the
-// invalid and missing texts end with the path.
-std::string Refusal_text(Prepare_result result, const std::string& path);
+// invalid and missing texts end with the path. Given the description
+// Prepare_song gave, an unusable load's text names it on a second line.
+std::string Refusal_text(Prepare_result result, const std::string& path,
+                         const std::string& description = "");
 
 // The steps, usable on their own. Each throws midifile_pkg::Invalid_midi when
 // the song cannot be used (overflow, too deep nesting, bad bar length).

@@ -92,10 +92,12 @@ Prepare_result Prepare_song(const std::string& path,
   }
 }
 
-std::string Refusal_text(Prepare_result result, const std::string& path) {
+std::string Refusal_text(Prepare_result result, const std::string& path,
+                         const std::string& description) {
+  const std::string reason = description.empty() ? "" : intl_en::LINE_BREAK + description;
   switch (result) {
     case Prepare_result::UNUSABLE:
-      return UNUSABLE_TEXT;
+      return UNUSABLE_TEXT + reason;
     case Prepare_result::INVALID:
       return INVALID_TEXT + path;
     case Prepare_result::NOT_FOUND:
@@ -156,7 +158,7 @@ bool Load_song_file(const std::string& path) {
     case Prepare_result::CANCELLED:
       return false;
     case Prepare_result::UNUSABLE:
-      utils_pkg::Message_box(intl_en::CAPTION_ERROR, Refusal_text(result, path));
+      utils_pkg::Message_box(intl_en::CAPTION_ERROR, Refusal_text(result, path, description));
       return false;
     case Prepare_result::INVALID:
     case Prepare_result::NOT_FOUND: {

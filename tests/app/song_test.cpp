@@ -1,7 +1,7 @@
 // A song loaded, played and looked at, on a driven clock: the open chooser and
 // the melody-track dialog, the MIDI messages the player sends, the score's
 // picture with the sung curve, the counter, freezing and browsing, the view's
-// buttons, the lyrics and transposition, and a refused file.
+// buttons, the lyrics and transposition, and refused files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "../midi/smf_builder.h"
 #include "app_harness.h"
 #include "app_layout.h"
 #include "midi/midi_pkg.h"
@@ -473,6 +474,33 @@ TEST(App_song, a_refused_file_unloads_the_previous_song) {
     }
     EXPECT_FALSE(Region_differs(start, refused, COMPTEUR_ID)) << c.file << ": the player moved";
   }
+}
+
+// The warning boxes shown, as "caption|text".
+std::vector<std::string> Warnings(const app::Program& program) {
+  std::vector<std::string> texts;
+  for (const auto& line : program.Journal()) {
+    if (line.kind == "warning") {
+      texts.push_back(line.caption + "|" + line.text);
+    }
+  }
+  return texts;
+}
+
+// A song without a melody candidate: the box's first line as it always was,
+// the reason on a second line.
+TEST(App_song, an_unusable_song_says_why) {
+  Driven_program run;
+  app::Program& program = run.program;
+  smf::Track chords;
+  chords.On(0, 0, 60).On(0, 0, 64).Off(480, 0, 60).Off(0, 0, 64).End();
+  const std::string path = program.Path("chords.mid");
+  smf::Write(path, smf::File({chords}));
+  program.Command("answer " + path);
+  Click(program, LOAD_ID);
+  EXPECT_EQ(Warnings(program), std::vector<std::string>{
+                                   "Error !|This midi file can not be used in this application."
+                                   "\n\rNo track plays one note at a time; polyphony by track: 2"});
 }
 
 }  // namespace

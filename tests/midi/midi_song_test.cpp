@@ -474,13 +474,15 @@ TEST_F(LoadSong, RefusalsAndTheirTexts) {
     std::string path;
     std::string box;
   };
+  // A refused song's reason is on the box's second line, as vokar-song names it.
+  const std::string unusable =
+      "Error !|This midi file can not be used in this application.\n\r"
+      "No track plays one note at a time; polyphony by track:";
   const Case cases[] = {
-      {"all chords", Song_file(smf::File({chords}), "c.mid"),
-       "Error !|This midi file can not be used in this application."},
-      {"drums only", Song_file(smf::File({drums}), "d.mid"),
-       "Error !|This midi file can not be used in this application."},
+      {"all chords", Song_file(smf::File({chords}), "c.mid"), unusable + " 2"},
+      {"drums only", Song_file(smf::File({drums}), "d.mid"), unusable + " 0"},
       {"SMPTE timing", Song_file(smpte, "s.mid"),
-       "Error !|This midi file can not be used in this application."},
+       unusable + " 0 (SMPTE timing: note lengths are unknown)"},
       {"no track", Song_file(zero_tracks, "z.mid"), "Error !|This file is not a valid MIDI file "},
       {"not MIDI", Song_file({'R', 'I', 'F', 'F'}, "r.mid"),
        "Error !|This file is not a valid MIDI file "},
