@@ -92,7 +92,8 @@ enum class Prepare_result {
   CANCELLED,  // the melody-track dialog was cancelled
   UNUSABLE,   // no melody candidate: "This midi file can not be used in this application."
   INVALID,    // "This file is not a valid MIDI file "
-  NOT_FOUND,  // "File not found " (and every other failure)
+  NOT_FOUND,  // "File not found ": the file cannot be opened
+  FAILED,     // any other failure while loading, named in the description
 };
 // Everything a load does between the file dialog and making the song current:
 // read, polyphony, times, the melody choice (select_track is asked only when
@@ -105,8 +106,9 @@ Prepare_result Prepare_song(const std::string& path,
                             Prepared_song& out, std::string* description = nullptr);
 
 // The text a user sees for a refused load ("" for READY and CANCELLED); the
-// invalid and missing texts end with the path. Given the description
-// Prepare_song gave, an unusable load's text names it on a second line.
+// invalid, missing and failed texts end with the path. Given the description
+// Prepare_song gave, an unusable or failed load's text names it on a second
+// line.
 std::string Refusal_text(Prepare_result result, const std::string& path,
                          const std::string& description = "");
 

@@ -24,6 +24,7 @@ namespace {
 constexpr const char* UNUSABLE_TEXT = "This midi file can not be used in this application.";
 constexpr const char* INVALID_TEXT = "This file is not a valid MIDI file ";
 constexpr const char* NOT_FOUND_TEXT = "File not found ";
+constexpr const char* FAILED_TEXT = "The file could not be loaded ";
 
 }  // namespace
 
@@ -83,12 +84,20 @@ Prepare_result Prepare_song(const std::string& path,
     }
     out = Prepared_song{};
     return Prepare_result::INVALID;
-  } catch (const std::exception& error) {
+  } catch (const midifile_pkg::File_not_found& error) {
     if (description) {
       *description = named_error::Describe(error);
     }
     out = Prepared_song{};
     return Prepare_result::NOT_FOUND;
+  } catch (const std::exception& error) {
+    // Not the file's fault (the melody-track dialog could not be built, memory
+    // ran out): said as it is, never as a missing file.
+    if (description) {
+      *description = named_error::Describe(error);
+    }
+    out = Prepared_song{};
+    return Prepare_result::FAILED;
   }
 }
 
@@ -102,6 +111,8 @@ std::string Refusal_text(Prepare_result result, const std::string& path,
       return INVALID_TEXT + path;
     case Prepare_result::NOT_FOUND:
       return NOT_FOUND_TEXT + path;
+    case Prepare_result::FAILED:
+      return FAILED_TEXT + path + reason;
     default:
       return "";
   }
@@ -158,6 +169,8 @@ bool Load_song_file(const std::string& path) {
     case Prepare_result::CANCELLED:
       return false;
     case Prepare_result::UNUSABLE:
+    case Prepare_result::FAILED:
+      // The previous song stays: nothing in it was touched.
       utils_pkg::Message_box(intl_en::CAPTION_ERROR, Refusal_text(result, path, description));
       return false;
     case Prepare_result::INVALID:

@@ -108,16 +108,48 @@ intptr_t Show(const template_pkg::Template_ptr& dialog, dialogs::Dialog_proc pro
 // earlier call had left, on a normal path). No track has the number 0.
 constexpr intptr_t TRACK_CANCELLED = 0;
 
+// The candidates of the dialog running, for its list box form.
+std::vector<Track_row> track_rows;
+
+void Init_track_list(window::Window* dialog) {
+  window::Window* list = dialogs::Get_dlg_item(dialog, TRACK_LIST_ID);
+  if (!list) {
+    return;  // the rows form: every candidate has its own button
+  }
+  for (const Track_row& row : track_rows) {
+    Send_dlg_item_message(dialog, TRACK_LIST_ID, dialogs::LB_ADDSTRING, 0,
+                          reinterpret_cast<intptr_t>(Track_list_line(row).c_str()));
+  }
+  Send_dlg_item_message(dialog, TRACK_LIST_ID, dialogs::LB_SETCURSEL, 0);
+  // The arrows, Home and End move through the list at once.
+  window::Set_focus(list);
+}
+
+// The track of the list's selected row, ending the dialog with it.
+void Choose_listed_track(window::Window* dialog) {
+  const intptr_t index = Send_dlg_item_message(dialog, TRACK_LIST_ID, dialogs::LB_GETCURSEL);
+  if (index >= 0 && static_cast<size_t>(index) < track_rows.size()) {
+    dialogs::End_dialog(dialog, track_rows[static_cast<size_t>(index)].track);
+  }
+}
+
 intptr_t Track_proc(window::Window* dialog, uint32_t msg, uintptr_t p, intptr_t) {
   return utils_pkg::Fatal_guard([&]() -> intptr_t {
     if (msg == messages::WM_INITDIALOG) {
       Centre_dialog(dialog);
+      Init_track_list(dialog);
       return 0;
     }
     if (msg == messages::WM_COMMAND) {
       const int32_t id = static_cast<int32_t>(messages::Low_word(p));
       if (id == dialogs::IDCANCEL) {
         dialogs::End_dialog(dialog, TRACK_CANCELLED);
+        return 1;
+      }
+      const bool double_click =
+          id == TRACK_LIST_ID && messages::High_word(p) == dialogs::LBN_DBLCLK;
+      if (id == dialogs::IDOK || double_click) {
+        Choose_listed_track(dialog);
         return 1;
       }
       if (id >= FIRST_TRACK_BUTTON && id <= 2000) {
@@ -431,7 +463,35 @@ std::vector<Track_row> Track_rows(const midifile_pkg::Song& song) {
   return rows;
 }
 
+std::string Track_list_line(const Track_row& row) {
+  return row.program.empty() ? row.label : row.label + " (" + row.program + ")";
+}
+
+namespace {
+
+// Beyond MAX_TRACK_ROWS candidates: the list box, then Select and Cancel.
+template_pkg::Template_ptr Track_list_template() {
+  const int16_t height = TRACK_LIST_HEIGHT;
+  template_pkg::Template_ptr dialog(
+      template_pkg::New_template(TRACK_DIALOG_WIDTH, height, "Melody track selection"));
+  // Cancel first, so the default button, as in the rows form.
+  template_pkg::Add_control(dialog.get(), TRACK_DIALOG_WIDTH - TRACK_LIST_SELECT_X - 71,
+                            static_cast<int16_t>(height - 20), 71, 16, dialogs::IDCANCEL, "Cancel",
+                            Control_kind::BUTTON);
+  template_pkg::Add_control(dialog.get(), 12, 10, TRACK_DIALOG_WIDTH - 24,
+                            static_cast<int16_t>(height - 40), TRACK_LIST_ID, "",
+                            Control_kind::LIST_BOX);
+  template_pkg::Add_control(dialog.get(), TRACK_LIST_SELECT_X, static_cast<int16_t>(height - 20),
+                            71, 16, dialogs::IDOK, "Select", Control_kind::BUTTON);
+  return dialog;
+}
+
+}  // namespace
+
 template_pkg::Template_ptr Track_template(const std::vector<Track_row>& rows) {
+  if (static_cast<int32_t>(rows.size()) > MAX_TRACK_ROWS) {
+    return Track_list_template();
+  }
   const int32_t k = static_cast<int32_t>(rows.size());
   const int16_t height = static_cast<int16_t>(46 + 20 * k);
   template_pkg::Template_ptr dialog(
@@ -457,8 +517,10 @@ template_pkg::Template_ptr Track_template(const std::vector<Track_row>& rows) {
 }
 
 int32_t Select_track(const midifile_pkg::Song& song) {
-  template_pkg::Template_ptr dialog = Track_template(Track_rows(song));
+  track_rows = Track_rows(song);
+  template_pkg::Template_ptr dialog = Track_template(track_rows);
   intptr_t result = Show(dialog, Track_proc, "Dialog_pkg.Select_track: DialogBoxIndirect");
+  track_rows.clear();
   return result == TRACK_CANCELLED ? -1 : static_cast<int32_t>(result);
 }
 

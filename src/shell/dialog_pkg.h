@@ -27,6 +27,15 @@ inline constexpr int16_t TRACK_DIALOG_WIDTH = 297;
 inline constexpr int16_t TRACK_SELECT_X = 217;
 inline constexpr int32_t TRACK_NAME_LENGTH = 25;  // longer names are cut to this
 inline constexpr int32_t FIRST_TRACK_BUTTON = 1000;
+// Up to this many candidates are shown as rows, each with its own Select
+// button: the dialog (46 + 20 units a row) then stays within a 768-pixel-high
+// screen and its template within its fixed size. More candidates are listed in
+// a list box that scrolls, with one Select button for the row selected (a
+// double click on a row selects it too), so that any number can be chosen.
+inline constexpr int32_t MAX_TRACK_ROWS = 16;
+inline constexpr int16_t TRACK_LIST_HEIGHT = 46 + 20 * MAX_TRACK_ROWS;  // dialog units
+inline constexpr int32_t TRACK_LIST_ID = 3000;
+inline constexpr int16_t TRACK_LIST_SELECT_X = 73;  // its Select button, beside Cancel
 
 // The chosen melody track's number, or -1 when the user cancels or the dialog
 // cannot be shown.
@@ -75,8 +84,11 @@ struct Track_row {
 };
 // The rows, in track order, for the tracks of polyphony 1.
 std::vector<Track_row> Track_rows(const midifile_pkg::Song& song);
-// The melody-track dialog's template.
+// The melody-track dialog's template: one row per candidate, or the list box
+// beyond MAX_TRACK_ROWS candidates.
 template_pkg::Template_ptr Track_template(const std::vector<Track_row>& rows);
+// A row as the list box shows it: its label, then its program in brackets.
+std::string Track_list_line(const Track_row& row);
 // The parameters dialog's template for that many capture and MIDI output
 // devices, and the options dialog's for that many skins.
 template_pkg::Template_ptr Parameters_template(uint32_t wave_in_devices, uint32_t midi_out_devices);

@@ -487,6 +487,33 @@ std::vector<std::string> Warnings(const app::Program& program) {
   return texts;
 }
 
+// A song of 60 one-voice tracks: its melody-track dialog lists them all, and
+// any can be chosen (the dialog's template overflowed from about 53, and the
+// song was refused as "File not found ").
+TEST(App_song, a_song_of_sixty_one_voice_tracks_loads) {
+  Driven_program run;
+  app::Program& program = run.program;
+  std::vector<smf::Track> tracks(60);
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    tracks[i].Name(0, "Voice " + std::to_string(i + 1));
+    tracks[i].Note(0, static_cast<uint8_t>(i % 8), 60, 960).End();
+  }
+  const std::string path = program.Path("choir.mid");
+  smf::Write(path, smf::File(tracks));
+  app::Image start = app::Snapshot(program, "start.png");
+  const app::Dialog_units units = app::Template_dialog_units();
+  program.Command("answer " + path);
+  program.Command("answer key 35");  // End: the last voice
+  program.Command("answer click " + std::to_string(units.X(dialog_pkg::TRACK_LIST_SELECT_X + 35)) +
+                  " " + std::to_string(units.Y(dialog_pkg::TRACK_LIST_HEIGHT - 20 + 8)));
+  Click(program, LOAD_ID);
+  EXPECT_EQ(Count(program.Journal(), "dialog", "Melody track selection"), 1);
+  EXPECT_EQ(Warnings(program), std::vector<std::string>{}) << Journal_text(program);
+  app::Image loaded = app::Snapshot(program, "loaded.png");
+  EXPECT_TRUE(Region_differs(start, loaded, PLAY_ID)) << "the song did not load";
+  EXPECT_TRUE(Region_differs(start, loaded, NOM_FIC_ID));
+}
+
 // A song without a melody candidate: the box's first line as it always was,
 // the reason on a second line.
 TEST(App_song, an_unusable_song_says_why) {

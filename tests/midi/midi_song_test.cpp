@@ -501,6 +501,28 @@ TEST_F(LoadSong, RefusalsAndTheirTexts) {
   }
 }
 
+// A failure that is not the file's (here the melody-track dialog could not be
+// built) is named in the box and leaves the previous song playable. It was
+// reported as "File not found " and unloaded the previous song.
+TEST_F(LoadSong, AnUnexpectedFailureIsNamedAndKeepsThePreviousSong) {
+  ASSERT_TRUE(Load(Two_candidates(), 2));
+  const std::string path = Song_file(Two_candidates(), "other.mid");
+  midi_pkg::Set_song_dialogs(midi_pkg::Song_dialogs{[path] { return path; },
+                                                    [](const midi_pkg::Song&) -> int32_t {
+                                                      throw common_types::Banal_error(
+                                                          "template_pkg.Put_byte: template full");
+                                                    }});
+  EXPECT_FALSE(Load_song());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error !|The file could not be loaded " + path +
+                                              "\n\rException name: COMMON_TYPES.BANAL_ERROR"
+                                              "Message: template_pkg.Put_byte: template full"});
+  EXPECT_TRUE(Song_loaded());
+  EXPECT_EQ(Melody_track(), 2);
+  EXPECT_EQ(Song_file_name(), "song.mid");
+  Play();
+  EXPECT_EQ(Get_player_state(), PLAYING);
+}
+
 TEST_F(LoadSong, InvalidFileAfterAGoodOneStopsPlayUntilTheNextLoad) {
   ASSERT_TRUE(Load(Two_candidates(), 1));
   smf::Track bad;

@@ -130,6 +130,53 @@ TEST(Dialog_pkg, track_template_places_three_rows_and_track_buttons) {
   }
 }
 
+// A song of that many one-voice tracks, numbered from 1, each with a name.
+Song Candidates(int32_t count) {
+  Song song;
+  for (int32_t n = 1; n <= count; ++n) {
+    song.tracks.push_back(Make_track(n, 1, "Voice " + std::to_string(n), std::nullopt, 73));
+  }
+  return song;
+}
+
+// Up to MAX_TRACK_ROWS candidates each have a row with its Select button; more
+// are listed in a list box with one Select button, whatever their number (a
+// template with a row for each of 53 candidates did not fit its bytes, and the
+// song was refused).
+TEST(Dialog_pkg, many_candidates_are_listed_in_a_list_box) {
+  const int32_t most_rows = dialog_pkg::MAX_TRACK_ROWS;
+  struct Case {
+    int32_t candidates;
+    size_t items;
+    int16_t height;
+  };
+  const Case cases[] = {{most_rows, 1 + 3 * static_cast<size_t>(most_rows),
+                         static_cast<int16_t>(46 + 20 * most_rows)},
+                        {most_rows + 1, 3, dialog_pkg::TRACK_LIST_HEIGHT},
+                        {60, 3, dialog_pkg::TRACK_LIST_HEIGHT},
+                        {2000, 3, dialog_pkg::TRACK_LIST_HEIGHT}};
+  for (const Case& c : cases) {
+    auto dialog = dialog_pkg::Track_template(dialog_pkg::Track_rows(Candidates(c.candidates)));
+    int16_t height = 0;
+    auto items = Items(*dialog, &height);
+    ASSERT_EQ(items.size(), c.items) << c.candidates;
+    EXPECT_EQ(height, c.height) << c.candidates;
+    EXPECT_EQ(items[0].id, 2) << c.candidates;  // Cancel first: the default button
+    if (c.items == 3) {
+      EXPECT_EQ(items[1].id, dialog_pkg::TRACK_LIST_ID);
+      EXPECT_EQ(items[1].atom, 0x0083);  // list box
+      EXPECT_LE(items[1].y + items[1].height, items[0].y);
+      EXPECT_EQ(items[2].id, 1);
+      EXPECT_EQ(items[2].title, u"Select");
+      EXPECT_EQ(items[2].x, dialog_pkg::TRACK_LIST_SELECT_X);
+      EXPECT_EQ(items[2].y, items[0].y);
+    }
+  }
+  const auto rows = dialog_pkg::Track_rows(Three_candidates());
+  EXPECT_EQ(dialog_pkg::Track_list_line(rows[0]), " 1: ??? (Flute)");
+  EXPECT_EQ(dialog_pkg::Track_list_line(rows[1]), " 2: " + std::string(25, 'x'));
+}
+
 // The General MIDI names the options dialog lists, family by family.
 // clang-format off
 constexpr const char* FAMILIES[16] = {
@@ -407,6 +454,25 @@ TEST_F(Dialog_run, enter_in_the_track_dialog_presses_cancel) {
   EXPECT_EQ(dialog_pkg::Select_track(Three_candidates()), -1);
   headless::Queue_answer("key 27");
   EXPECT_EQ(dialog_pkg::Select_track(Three_candidates()), -1);
+}
+
+// The list of many candidates: End moves to the last, Select picks it (its own
+// track number, not its row's); a double click picks the row clicked; Escape
+// cancels.
+TEST_F(Dialog_run, the_list_of_many_candidates_picks_any_of_them) {
+  const Song song = Candidates(60);
+  const app::Dialog_units units = app::Template_dialog_units();
+  const std::string select = "click " +
+                             std::to_string(units.X(dialog_pkg::TRACK_LIST_SELECT_X + 35)) + " " +
+                             std::to_string(units.Y(dialog_pkg::TRACK_LIST_HEIGHT - 20 + 8));
+  headless::Queue_answer("key 35");  // End
+  headless::Queue_answer(select);
+  EXPECT_EQ(dialog_pkg::Select_track(song), 60);
+  headless::Queue_answer("key 40");  // Down: the second row
+  headless::Queue_answer(select);
+  EXPECT_EQ(dialog_pkg::Select_track(song), 2);
+  headless::Queue_answer("key 27");
+  EXPECT_EQ(dialog_pkg::Select_track(song), -1);
 }
 
 TEST_F(Dialog_run, options_ok_without_a_new_skin_applies_the_other_settings) {
