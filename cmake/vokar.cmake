@@ -14,11 +14,52 @@ function(vokar_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# vokar_add_test(NAME SOURCES a.cpp ... LIBS lib ... [THREADED])
+# vokar_require(GROUP [PROGRAMS name ...] [FILES path ...] [ANY_FILE path ...])
+# Stops the configuration when a test group's requirement is missing: a group that
+# cannot run must not vanish from the build nor skip in the run. PROGRAMS and FILES
+# are each needed; of ANY_FILE one is enough.
+function(vokar_require group)
+  cmake_parse_arguments(R "" "" "PROGRAMS;FILES;ANY_FILE" ${ARGN})
+  set(missing "")
+  foreach(program IN LISTS R_PROGRAMS)
+    # Where the tests look for it when they start it: the PATH only.
+    find_program(VOKAR_PROGRAM_${program} ${program} PATHS ENV PATH NO_DEFAULT_PATH)
+    if(NOT VOKAR_PROGRAM_${program})
+      list(APPEND missing "the program ${program}")
+    endif()
+  endforeach()
+  foreach(file IN LISTS R_FILES)
+    if(NOT EXISTS ${file})
+      list(APPEND missing ${file})
+    endif()
+  endforeach()
+  if(R_ANY_FILE)
+    set(found FALSE)
+    foreach(file IN LISTS R_ANY_FILE)
+      if(EXISTS ${file})
+        set(found TRUE)
+      endif()
+    endforeach()
+    if(NOT found)
+      string(REPLACE ";" " or " any "${R_ANY_FILE}")
+      list(APPEND missing ${any})
+    endif()
+  endif()
+  if(missing)
+    string(REPLACE ";" ", " missing "${missing}")
+    message(FATAL_ERROR "The ${group} tests need ${missing}, which this machine lacks: "
+                        "scripts/install-deps installs everything the tests need "
+                        "(-DVOKAR_TESTS=OFF builds without the tests)")
+  endif()
+endfunction()
+
+# vokar_add_test(NAME SOURCES a.cpp ... LIBS lib ... [THREADED] [ON_DISPLAY])
 # One GoogleTest executable; its cases are registered with CTest one by one.
 # THREADED tests are the only ones built and run in the ThreadSanitizer build.
+# ON_DISPLAY: each case, and the listing of the cases, runs on a private Xvfb
+# display with a window manager of its own (tests/desktop/with_display.sh).
 function(vokar_add_test name)
-  cmake_parse_arguments(T "THREADED" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADED;ON_DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   if(VOKAR_SANITIZE STREQUAL "thread" AND NOT T_THREADED)
     return()
   endif()
@@ -33,9 +74,17 @@ function(vokar_add_test name)
     set(labels threaded)
     set_property(GLOBAL APPEND PROPERTY VOKAR_THREADED_TESTS ${name})
   endif()
+  set(properties LABELS "${labels}")
+  if(T_ON_DISPLAY)
+    # GoogleTest's discovery runs the cases, and lists them, through the target's
+    # emulator. A private display has no sound card: SDL's dummy audio driver.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+                                             ${CMAKE_SOURCE_DIR}/tests/desktop/with_display.sh)
+    list(APPEND properties ENVIRONMENT SDL_AUDIODRIVER=dummy)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-                       PROPERTIES LABELS "${labels}")
+                       PROPERTIES ${properties})
 endfunction()
 
 # vokar_add_fuzz(NAME SOURCE file.cpp LIBS lib ... CORPUS dir ...)

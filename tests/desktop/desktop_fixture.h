@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "desktop_program.h"
@@ -41,12 +40,5 @@ class Desktop : public ::testing::Test {
   }
   X_session* x_ = nullptr;
 };
-
-// Cases that wait for a fix of the program are skipped unless
-// VOKAR_DESKTOP_PENDING=1 asks for them (to check the fix).
-inline bool Pending() {
-  const char* run = std::getenv("VOKAR_DESKTOP_PENDING");
-  return !(run && std::string(run) == "1");
-}
 
 }  // namespace desktop

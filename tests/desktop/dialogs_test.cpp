@@ -65,8 +65,7 @@ struct Close_case {
   Object_id button;
   const char* title;
   Item default_button;
-  Item way_out;         // to leave it when the close box failed
-  const char* pending;  // why the case waits for a fix, or nullptr
+  Item way_out;  // to leave it when the close box failed
 };
 
 // Test names show the case by its name (not its bytes).
@@ -79,9 +78,6 @@ class Desktop_dialog_close : public Desktop_dialogs,
 
 TEST_P(Desktop_dialog_close, cancels_the_dialog_or_there_is_none) {
   const Close_case& c = GetParam();
-  if (c.pending && Pending()) {
-    GTEST_SKIP() << "pending: " << c.pending;
-  }
   Program program(*x_);
   Top_window main;
   ASSERT_NO_FATAL_FAILURE(Start_ready(program, &main));
@@ -116,15 +112,16 @@ TEST_P(Desktop_dialog_close, cancels_the_dialog_or_there_is_none) {
 
 // The parameters dialog has no Cancel: its close box, which openbox offers
 // whatever the hints say, leaves it without a choice and keeps the devices.
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, Desktop_dialog_close,
-    ::testing::Values(Close_case{"parameters", PARAM_ID, PARAMETERS_TITLE, parameters_dialog::OK,
-                                 parameters_dialog::OK, nullptr},
-                      Close_case{"options", OPTIONS_ID, OPTIONS_TITLE, options_dialog::OK,
-                                 options_dialog::CANCEL, nullptr},
-                      Close_case{"file_chooser", LOAD_ID, OPEN_SONG_TITLE, file_chooser::OPEN,
-                                 file_chooser::CANCEL, nullptr}),
-    [](const ::testing::TestParamInfo<Close_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dialogs, Desktop_dialog_close,
+                         ::testing::Values(Close_case{"parameters", PARAM_ID, PARAMETERS_TITLE,
+                                                      parameters_dialog::OK, parameters_dialog::OK},
+                                           Close_case{"options", OPTIONS_ID, OPTIONS_TITLE,
+                                                      options_dialog::OK, options_dialog::CANCEL},
+                                           Close_case{"file_chooser", LOAD_ID, OPEN_SONG_TITLE,
+                                                      file_chooser::OPEN, file_chooser::CANCEL}),
+                         [](const ::testing::TestParamInfo<Close_case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace desktop

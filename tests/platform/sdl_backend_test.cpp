@@ -1,6 +1,8 @@
-// The SDL backend against a real display (Xvfb in CI). Skipped when no display
-// can be opened. With VOKAR_SDL_INTERACTIVE=1 one case also waits for a real
-// click from the X server (sent by a test driver through XTEST).
+// The SDL backend against a real display: the test run gives each case a private
+// Xvfb display with a window manager (tests/desktop/with_display.sh). A case that
+// finds no display, or cannot open it, fails. With VOKAR_SDL_INTERACTIVE=1 one case
+// also waits for a real click from the X server (sent by a test driver through
+// XTEST).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -75,13 +77,10 @@ class Sdl_backend : public ::testing::Test {
   void SetUp() override {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
-      GTEST_SKIP() << "no display (run under Xvfb to check the SDL backend)";
-    }
+    ASSERT_TRUE((x11 && *x11) || (wayland && *wayland))
+        << "no display: run under tests/desktop/with_display.sh";
     std::string error;
-    if (!window::Init(window::Backend_kind::SDL, &error)) {
-      GTEST_SKIP() << error;
-    }
+    ASSERT_TRUE(window::Init(window::Backend_kind::SDL, &error)) << error;
     window::Register_class("sdl_main", Main_proc);
     main_ = window::Create_window("sdl_main", "Vokar SDL check", window::WS_OVERLAPPEDWINDOW, 100,
                                   80, 703, 535, nullptr);
