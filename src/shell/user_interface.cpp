@@ -24,6 +24,7 @@
 #include "platform/system/system.h"
 #include "shell/dialog_pkg.h"
 #include "shell/user_interface_internal.h"
+#include "support/command_line.h"
 #include "support/conversions.h"
 #include "support/log.h"
 #include "support/named_error.h"
@@ -47,7 +48,10 @@ using namespace common_types;
 using detail::Get_state;
 
 constexpr const char* MAIN_CLASS = "Vokar";
-constexpr const char* MAIN_TITLE = "Vokar - v1.6";
+// The title and the version label carry the version the build was configured
+// with, the one --version prints and the package carries.
+const std::string MAIN_TITLE = std::string("Vokar - v") + command_line::Version();
+const std::string VERSION_LABEL = std::string("v") + command_line::Version() + " en";
 // The first parameter of WM_SIZE when the window was minimised.
 constexpr uintptr_t SIZE_MINIMIZED = 1;
 

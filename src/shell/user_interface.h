@@ -13,9 +13,6 @@
 
 namespace user_interface {
 
-// Text of the version label drawn under the note-name read-out.
-inline constexpr const char* VERSION_LABEL = "v1.6 en";
-
 // Registers the main window class "Vokar", then the data window class, then the
 // skinned objects' class. Throws Fatal_error "user_interface:890" on failure.
 void Create_main_class();

@@ -179,6 +179,21 @@ TEST(App_command_line, every_spelling_of_the_working_folder_works_there_and_open
   }
 }
 
+// One version everywhere: the main window's title carries the one --version
+// prints (the headless backend finds a window by its exact title).
+TEST(App_command_line, the_window_title_carries_the_version_the_programs_print) {
+  app::Program program;
+  program.Write_device_settings();
+  program.Start();
+  ASSERT_TRUE(program.Sync());
+  program.Command(std::string("target Vokar - v") + command_line::Version());
+  program.Command("snapshot " + program.Path("main.png"));
+  ASSERT_TRUE(program.Sync());
+  EXPECT_GE(Find(program.Journal(), "snapshot", "ok"), 0) << "no window titled with the version";
+  program.Command("close");
+  EXPECT_EQ(program.Wait_exit(), 0);
+}
+
 TEST(App_command_line, a_missing_song_is_refused_and_the_program_runs_on) {
   app::Program program;
   program.Write_device_settings();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "support/command_line.h"
 #include "testlib/temp_dir.h"
 #include "x_session.h"
 
@@ -20,7 +21,7 @@ namespace desktop {
 
 // Window titles the program shows (user_interface, dialog_pkg, the shell's
 // message boxes).
-inline constexpr const char* MAIN_TITLE = "Vokar - v1.6";
+inline const std::string MAIN_TITLE = std::string("Vokar - v") + command_line::Version();
 inline constexpr const char* PARAMETERS_TITLE = "Parameters selection";
 inline constexpr const char* OPTIONS_TITLE = "Options";
 inline constexpr const char* OPEN_SONG_TITLE = "Opening MIDI file";
