@@ -15,6 +15,21 @@ set(generated ${CMAKE_BINARY_DIR}/share)
 configure_file(${CMAKE_SOURCE_DIR}/data/vokar.metainfo.xml.in
                ${generated}/metainfo/${VOKAR_APPSTREAM_ID}.metainfo.xml @ONLY)
 
+# The package's copyright statement and its changelog, filled in from the
+# project's declaration, the release date and the maintainer. The version has no
+# Debian revision, so the package is native and its changelog is changelog.gz.
+string(SUBSTRING "${VOKAR_RELEASE_DATE}" 0 4 VOKAR_RELEASE_YEAR)
+execute_process(COMMAND date -u -R -d "${VOKAR_RELEASE_DATE}"
+                OUTPUT_VARIABLE VOKAR_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+configure_file(${CMAKE_SOURCE_DIR}/data/debian/copyright.in ${generated}/doc/copyright @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/data/debian/changelog.in ${generated}/doc/changelog @ONLY)
+add_custom_command(OUTPUT ${generated}/doc/changelog.gz
+                   COMMAND gzip -9 -n -f -k ${generated}/doc/changelog
+                   DEPENDS ${generated}/doc/changelog
+                   COMMENT "Compressing the changelog")
+add_custom_target(vokar_changelog ALL DEPENDS ${generated}/doc/changelog.gz)
+
 # Manual pages: roff with the version filled in, compressed as Debian installs them.
 set(man_pages "")
 foreach(page vokar vokar-analyze vokar-song)
@@ -29,12 +44,14 @@ add_custom_target(vokar_man_pages ALL DEPENDS ${man_pages})
 
 # The data folder without what the build turns into other files.
 install(DIRECTORY data/ DESTINATION share/vokar
-        PATTERN "man" EXCLUDE PATTERN "*.in" EXCLUDE PATTERN "vokar.desktop" EXCLUDE)
+        PATTERN "man" EXCLUDE PATTERN "debian" EXCLUDE PATTERN "*.in" EXCLUDE
+        PATTERN "vokar.desktop" EXCLUDE)
 # The desktop's menu entry, icon and software-centre data, where desktops look.
 install(FILES data/vokar.desktop DESTINATION share/applications)
 install(FILES data/vokar.png DESTINATION share/icons/hicolor/128x128/apps)
 install(FILES ${generated}/metainfo/${VOKAR_APPSTREAM_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${man_pages} DESTINATION share/man/man1)
+install(FILES ${generated}/doc/copyright ${generated}/doc/changelog.gz DESTINATION share/doc/vokar)
 # The installation defaults name the data folder of the prefix actually installed
 # to (cmake --install --prefix, and the package's /usr, may differ from the
 # configured one).
