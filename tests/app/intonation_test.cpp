@@ -14,6 +14,7 @@
 #include "app_harness.h"
 #include "app_layout.h"
 #include "midi/midi_pkg.h"
+#include "testlib/corpus.h"
 #include "testlib/temp_dir.h"
 
 namespace {
@@ -91,8 +92,8 @@ int Orange_pixels(const app::Image& image) {
 }
 
 TEST(App_intonation, a_voice_30_cents_sharp_reads_plus_30_on_every_note) {
-  if (!std::filesystem::exists(SONG)) {
-    GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+  if (!testlib::Corpus_has(SONG)) {
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   const Sung_pass run = Sing(30, 0);
   int percent = 0, median = 0, sung = 0, notes = 0;
@@ -111,8 +112,8 @@ TEST(App_intonation, a_voice_30_cents_sharp_reads_plus_30_on_every_note) {
 }
 
 TEST(App_intonation, a_voice_an_octave_low_is_an_octave_error_not_minus_1200) {
-  if (!std::filesystem::exists(SONG)) {
-    GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+  if (!testlib::Corpus_has(SONG)) {
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   const Sung_pass run = Sing(30, -1);
   int percent = 0, median = 0, sung = 0, notes = 0, octave_errors = 0;
@@ -130,8 +131,8 @@ TEST(App_intonation, a_voice_an_octave_low_is_an_octave_error_not_minus_1200) {
 // A passage played over and over ends a pass at every seam: each adds its
 // summary line to the log while the song plays on, and Stop adds the last.
 TEST(App_intonation, every_pass_of_a_passage_is_summed_up) {
-  if (!std::filesystem::exists(SONG)) {
-    GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+  if (!testlib::Corpus_has(SONG)) {
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   const testlib::Temp_dir folder(false);
   app::Write_melody_wav(folder.File("voice.wav"), Melody(30, 0));

@@ -10,6 +10,7 @@
 
 #include "app_harness.h"
 #include "app_layout.h"
+#include "testlib/corpus.h"
 
 namespace {
 
@@ -97,8 +98,8 @@ constexpr Object_id PRIMING[] = {ZOOM_PLUS_ID, ZOOM_PLUS_ID, ZOOM_MOINS_ID, TRAN
                                  TRANS_MOINS_ID};
 
 TEST(App_keys, view_keys_do_what_their_buttons_do) {
-  if (!std::filesystem::exists(LYRICS)) {
-    GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+  if (!testlib::Corpus_has(LYRICS)) {
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   app::Program program;
   Start_with_song(program);
@@ -144,8 +145,8 @@ TEST(App_keys, view_keys_do_what_their_buttons_do) {
 }
 
 TEST(App_keys, transport_and_dialog_keys_do_what_their_buttons_do) {
-  if (!std::filesystem::exists(LYRICS)) {
-    GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+  if (!testlib::Corpus_has(LYRICS)) {
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   app::Program program;
   Start_with_song(program);

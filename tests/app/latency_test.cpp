@@ -14,6 +14,7 @@
 #include "app_harness.h"
 #include "app_layout.h"
 #include "midi/midi_pkg.h"
+#include "testlib/corpus.h"
 #include "testlib/temp_dir.h"
 
 namespace {
@@ -81,8 +82,8 @@ bool Corner_marked(const app::Image& image) {
 }
 
 TEST(App_latency, a_late_voice_is_moved_back_onto_the_notes_by_the_stored_latency) {
-  if (!std::filesystem::exists(SONG)) {
-    GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+  if (!testlib::Corpus_has(SONG)) {
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   const Sung_pass plain = Sing(0, "late.png");
   const Sung_pass moved = Sing(DELAY_MS, "moved.png");

@@ -13,6 +13,7 @@
 
 #include "app_harness.h"
 #include "app_layout.h"
+#include "testlib/corpus.h"
 
 namespace {
 
@@ -139,8 +140,8 @@ TEST(App_microphone, without_any_microphone_the_dialog_says_so_and_the_choice_st
 }
 
 TEST(App_microphone, without_any_microphone_songs_play) {
-  if (!std::filesystem::exists(LYRICS)) {
-    GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+  if (!testlib::Corpus_has(LYRICS)) {
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   app::Program program(Without_microphone());
   testlib::Write_file(program.Config_dir() + "/settings",

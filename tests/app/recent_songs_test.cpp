@@ -6,6 +6,7 @@
 
 #include "app_harness.h"
 #include "app_layout.h"
+#include "testlib/corpus.h"
 #include "testlib/temp_dir.h"
 
 namespace {
@@ -33,8 +34,8 @@ std::vector<std::string> Offered(const app::Program& program) {
 }
 
 TEST(App_recent_songs, the_chooser_offers_the_songs_opened_last) {
-  if (!std::filesystem::exists(LYRICS)) {
-    GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+  if (!testlib::Corpus_has(LYRICS)) {
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   app::Program program;
   const std::string folder = std::filesystem::canonical(program.Folder().Path()).string();

@@ -14,6 +14,7 @@
 #include "app_layout.h"
 #include "midi/midi_pkg.h"
 #include "shell/dialog_pkg.h"
+#include "testlib/corpus.h"
 
 namespace {
 
@@ -123,12 +124,12 @@ void Load_hymn(app::Program& program) {
 }
 
 bool Have_corpus() {
-  return std::filesystem::exists(HYMN) && std::filesystem::exists(LYRICS);
+  return testlib::Corpus_has(HYMN) && testlib::Corpus_has(LYRICS);
 }
 
-#define SKIP_WITHOUT_CORPUS()                  \
-  if (!Have_corpus()) {                        \
-    GTEST_SKIP() << "no corpus at " << CORPUS; \
+#define SKIP_WITHOUT_CORPUS()           \
+  if (!Have_corpus()) {                 \
+    GTEST_SKIP() << testlib::NO_CORPUS; \
   }
 
 TEST(App_song, the_chooser_and_the_melody_dialog_come_as_the_song_needs) {

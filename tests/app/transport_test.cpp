@@ -10,6 +10,7 @@
 
 #include "app_harness.h"
 #include "app_layout.h"
+#include "testlib/corpus.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ int Red_in(const app::Image& image, int x0, int x1) {
 }
 
 TEST(App_transport, pause_holds_the_song_and_stop_goes_back_to_the_start) {
-  if (!std::filesystem::exists(LYRICS)) {
-    GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+  if (!testlib::Corpus_has(LYRICS)) {
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   app::Program program;
   program.Drive_clock();

@@ -17,6 +17,7 @@
 #include "melody.h"
 #include "midi/midi_pkg.h"
 #include "testlib/child_process.h"
+#include "testlib/corpus.h"
 #include "testlib/temp_dir.h"
 
 namespace {
@@ -133,8 +134,8 @@ double Share_at(const Report& report, int32_t cents) {
 class VokarAnalyzeSong : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(SONG)) {
-      GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+    if (!testlib::Corpus_has(SONG)) {
+      GTEST_SKIP() << testlib::NO_CORPUS;
     }
     song_ = Load(SONG);
     ASSERT_GE(song_.measures.size(), 12u);

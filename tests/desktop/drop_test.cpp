@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop_fixture.h"
+#include "testlib/corpus.h"
 
 // Xlib last: its macros (None, Status, Bool) would rename the harness's words.
 #include <X11/Xatom.h>
@@ -135,8 +136,8 @@ class Drag_source {
 using Desktop_drop = Desktop;
 
 TEST_F(Desktop_drop, a_song_dragged_from_a_file_manager_onto_the_main_window_loads) {
-  if (!std::filesystem::exists(LYRICS)) {
-    GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+  if (!testlib::Corpus_has(LYRICS)) {
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   Program program(*x_);
   program.Write_device_settings();

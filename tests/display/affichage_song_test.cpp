@@ -9,6 +9,7 @@
 
 #include "display/affichage_pkg.h"
 #include "midi/midi_pkg.h"
+#include "testlib/corpus.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ TEST(AffichageSong, LyricsAndFileNameComeFromTheLoadedSong) {
 
   common_types::Settings.No_midi_device = false;
   const std::string path = std::string(VOKAR_CORPUS_DIR) + "/abc2midi-new-york-girls.kar";
-  if (!std::filesystem::exists(path)) {
-    GTEST_SKIP() << "no corpus at " << VOKAR_CORPUS_DIR;
+  if (!testlib::Corpus_has(path)) {
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   midi_pkg::Set_song_dialogs({[path] { return path; }, [](const midi_pkg::Song&) { return 1; }});
   ASSERT_TRUE(midi_pkg::Load_song());

@@ -2,6 +2,8 @@
 // with an independent parser's dump of the same file. Where our reader's own rules
 // keep something different, the rule is applied to the dump (see Expected_song)
 // rather than skipping the file.
+#include "testlib/corpus.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -240,8 +242,8 @@ bool Dump_has(const json_lite::Value& dump, const std::string& type) {
 }
 
 TEST(MidiCorpus, EveryFileReadsAsTheDumpSaysOrEndsInANamedError) {
-  if (!std::filesystem::exists(CORPUS + "/MANIFEST.tsv")) {
-    GTEST_SKIP() << "no corpus at " << CORPUS;
+  if (!testlib::Corpus_has(CORPUS + "/MANIFEST.tsv")) {
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   std::vector<std::string> files = Corpus_files();
   ASSERT_FALSE(files.empty());
@@ -301,8 +303,8 @@ TEST(MidiCorpus, EveryFileReadsAsTheDumpSaysOrEndsInANamedError) {
 // either refused with one of the user's texts or gives a song whose melody, bars
 // and lyrics hold together.
 TEST(MidiCorpus, EveryFileLoadsOrIsRefused) {
-  if (!std::filesystem::exists(CORPUS + "/MANIFEST.tsv")) {
-    GTEST_SKIP() << "no corpus at " << CORPUS;
+  if (!testlib::Corpus_has(CORPUS + "/MANIFEST.tsv")) {
+    GTEST_SKIP() << testlib::NO_CORPUS;
   }
   int loaded = 0;
   for (const std::string& name : Corpus_files()) {
