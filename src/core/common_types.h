@@ -109,6 +109,22 @@ inline constexpr uint32_t WM_OPENER_FAILED = messages::WM_APP + 2;
 // output device gone: the player is stopped and rewound already.
 inline constexpr uint32_t WM_MIDI_DEVICE_LOST = messages::WM_APP + 3;
 
+// Every private message above, with its name: a new message joins this table too,
+// which the tests check against the definitions above.
+struct Private_message {
+  uint32_t number;
+  std::string_view name;
+};
+inline constexpr std::array<Private_message, 7> PRIVATE_MESSAGES = {{
+    {UI_FADER_MOVED, "UI_FADER_MOVED"},
+    {UI_BUTTON_CLICKED, "UI_BUTTON_CLICKED"},
+    {UI_COUNTER_PAINTED, "UI_COUNTER_PAINTED"},
+    {UI_SHIFT_RELEASED, "UI_SHIFT_RELEASED"},
+    {WM_SHOW_FATAL, "WM_SHOW_FATAL"},
+    {WM_OPENER_FAILED, "WM_OPENER_FAILED"},
+    {WM_MIDI_DEVICE_LOST, "WM_MIDI_DEVICE_LOST"},
+}};
+
 // Settings.Buffer_size for a sampling frequency: the bytes of one capture buffer,
 // about 46 ms of 16-bit mono at every rate.
 constexpr int32_t Buffer_size_bytes(int32_t sampling_frequency) {

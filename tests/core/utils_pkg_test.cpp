@@ -3,36 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "core/common_types.h"
 #include "core/intl_en.h"
 #include "platform/system/system.h"
 #include "platform/window/headless.h"
 #include "support/log.h"
+#include "testlib/headless_fixture.h"
 #include "testlib/temp_dir.h"
 
 namespace {
 
-class Utils_test : public ::testing::Test {
+class Utils_test : public testlib::Headless_test {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(window::Init(window::Backend_kind::HEADLESS, &error));
-    headless::Clear_journal();
-    logfile::Reset_for_tests();
-    logfile::Open_log();
-  }
   void TearDown() override {
     utils_pkg::Set_mm_error_text(nullptr);
-    logfile::Reset_for_tests();
-    window::Shutdown();
+    Headless_test::TearDown();
   }
-  std::string Log() {
-    logfile::Close_log();
-    return testlib::Read_file("log.txt");
-  }
-  testlib::Temp_dir dir;
 };
 
 TEST_F(Utils_test, check_mm_result_zero_does_nothing) {
@@ -95,14 +88,46 @@ TEST_F(Utils_test, info_box_is_not_logged) {
   EXPECT_EQ(Log().find("Importante"), std::string::npos);
 }
 
+// The table of names is the enumeration's, name for name and in its order (read
+// from the header itself), so every identifier has its own name in the log; an
+// identifier past the last is named NULL_ID.
 TEST(Common_types, object_names_follow_the_enumeration) {
-  EXPECT_EQ(common_types::OBJECT_ID_COUNT, 42);
-  EXPECT_EQ(common_types::Object_name(common_types::NULL_ID), "NULL_ID");
-  EXPECT_EQ(common_types::Object_name(common_types::SORTIE_ID), "SORTIE_ID");
-  EXPECT_EQ(common_types::Object_name(common_types::LAB_TRANS_ID), "LAB_TRANS_ID");
-  EXPECT_EQ(common_types::Object_name(common_types::LAB_TEMPO_ID), "LAB_TEMPO_ID");
-  EXPECT_EQ(common_types::SORTIE_ID, 13);
-  EXPECT_EQ(common_types::ASCENSEUR_H_ID, 35);
+  std::ifstream header(std::string(VOKAR_SOURCE_DIR) + "/src/core/common_types.h");
+  ASSERT_TRUE(header);
+  // The enumerators: the words ending in _ID between the enumeration's braces,
+  // comments left out.
+  std::vector<std::string> enumerators;
+  bool inside = false;
+  for (std::string line; std::getline(header, line);) {
+    if (line.starts_with("enum Object_id : uint8_t {")) {
+      inside = true;
+      continue;
+    }
+    if (!inside) {
+      continue;
+    }
+    if (line.starts_with("};")) {
+      break;
+    }
+    line = line.substr(0, line.find("//"));
+    std::istringstream words(line);
+    for (std::string word; std::getline(words, word, ',');) {
+      word.erase(0, word.find_first_not_of(' '));
+      word.erase(word.find_last_not_of(' ') + 1);
+      if (!word.empty()) {
+        enumerators.push_back(word);
+      }
+    }
+  }
+  ASSERT_FALSE(enumerators.empty());
+  std::vector<std::string> names;
+  for (int id = 0; id < common_types::OBJECT_ID_COUNT; ++id) {
+    names.emplace_back(common_types::Object_name(static_cast<common_types::Object_id>(id)));
+  }
+  EXPECT_EQ(names, enumerators);
+  EXPECT_EQ(common_types::Object_name(
+                static_cast<common_types::Object_id>(common_types::OBJECT_ID_COUNT)),
+            "NULL_ID");
 }
 
 TEST(Named_error, description_of_ours_and_of_others) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <set>
+#include <string>
 
 #include "platform/wave_in/wave_in.h"
 
@@ -122,17 +125,30 @@ TEST(User_interface, capture_buffer_follows_the_rate) {
   }
 }
 
-// The private messages keep the skinned objects' numbers and never share a
-// number, with one another or with the platform's capture message.
+// The private messages are the one table's: every message common_types defines is
+// in it, and no two share a number, nor one with the platform's capture message.
 TEST(User_interface, private_messages_are_distinct) {
-  using namespace common_types;
-  EXPECT_EQ(UI_FADER_MOVED, 0x464u);
-  EXPECT_EQ(UI_BUTTON_CLICKED, 0x465u);
-  EXPECT_EQ(UI_COUNTER_PAINTED, 0x466u);
-  const std::set<uint32_t> numbers = {UI_FADER_MOVED,      UI_BUTTON_CLICKED, UI_COUNTER_PAINTED,
-                                      WM_SHOW_FATAL,       WM_OPENER_FAILED,  WM_MIDI_DEVICE_LOST,
-                                      wave_in::MM_WIM_LOST};
-  EXPECT_EQ(numbers.size(), 7u);
+  std::ifstream header(std::string(VOKAR_SOURCE_DIR) + "/src/core/common_types.h");
+  ASSERT_TRUE(header);
+  // The names in "inline constexpr uint32_t NAME = messages::...".
+  const std::string definition = "inline constexpr uint32_t ";
+  std::set<std::string> defined;
+  for (std::string line; std::getline(header, line);) {
+    const size_t name = line.find(definition);
+    const size_t end = line.find(" = messages::");
+    if (name != std::string::npos && end != std::string::npos) {
+      defined.insert(line.substr(name + definition.size(), end - name - definition.size()));
+    }
+  }
+  std::set<std::string> listed;
+  std::map<uint32_t, std::string_view> owner = {{wave_in::MM_WIM_LOST, "MM_WIM_LOST"}};
+  for (const common_types::Private_message& m : common_types::PRIVATE_MESSAGES) {
+    listed.insert(std::string(m.name));
+    const auto [at, added] = owner.emplace(m.number, m.name);
+    EXPECT_TRUE(added) << m.name << " has the number of " << at->second;
+    EXPECT_GE(m.number, messages::WM_USER) << m.name << " is among the system's messages";
+  }
+  EXPECT_EQ(listed, defined);
 }
 
 }  // namespace
