@@ -63,11 +63,25 @@ Program::Program(std::map<std::string, std::string> env) : env_(std::move(env)) 
   }
 }
 
+// The unshare options of a private mount namespace: root makes one directly; any
+// other user makes it inside a user namespace of its own where it is root (Debian
+// allows those unprivileged), which is what lets it mount there.
+static std::vector<std::string> Private_mounts() {
+  if (geteuid() == 0) {
+    return {"-m", "--propagation", "private"};
+  }
+  return {"-r", "-m", "--propagation", "private"};
+}
+
 bool Program::Hide_soundfonts() {
-  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) {
+  if (access("/usr/bin/unshare", X_OK) != 0) {
     return false;
   }
-  std::string probe = "/usr/bin/unshare -m --propagation private /bin/true 2>/dev/null";
+  std::string probe = "/usr/bin/unshare";
+  for (const std::string& option : Private_mounts()) {
+    probe += " " + option;
+  }
+  probe += " /bin/true 2>/dev/null";
   if (std::system(probe.c_str()) != 0) {
     return false;
   }
@@ -253,16 +267,13 @@ void Program::Start() {
   std::vector<std::string> args = {program};
   if (hide_soundfonts_) {
     std::filesystem::create_directories(folder_.File("no-soundfonts"));
-    args = {
-        "/usr/bin/unshare",
-        "-m",
-        "--propagation",
-        "private",
-        "/bin/sh",
-        "-c",
-        "mount --bind \"$1\" " + std::string(SOUNDFONT_FOLDER) + " && shift && exec \"$0\" \"$@\"",
-        program,
-        folder_.File("no-soundfonts")};
+    args = {"/usr/bin/unshare"};
+    const std::vector<std::string> options = Private_mounts();
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"/bin/sh", "-c",
+                             "mount --bind \"$1\" " + std::string(SOUNDFONT_FOLDER) +
+                                 " && shift && exec \"$0\" \"$@\"",
+                             program, folder_.File("no-soundfonts")});
   }
   args.insert(args.end(), arguments_.begin(), arguments_.end());
   std::vector<char*> argv;
@@ -503,6 +514,19 @@ bool Region_differs(const Image& a, const Image& b, const Object_box& box) {
   for (int y = box.y; y < box.y + box.height; ++y) {
     for (int x = box.x; x < box.x + box.width; ++x) {
       if (a.At(x, y) != b.At(x, y)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool State_word_differs(const Image& a, const Image& b) {
+  const Object_box& counter = Box(common_types::COMPTEUR_ID);
+  for (int y = 2; y < 29; ++y) {
+    for (int x = 4; x < 80; ++x) {
+      if (a.At(counter.Content_x(x), counter.Content_y(y)) !=
+          b.At(counter.Content_x(x), counter.Content_y(y))) {
         return true;
       }
     }

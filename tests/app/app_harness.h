@@ -106,6 +106,9 @@ constexpr uint32_t Rgb(int r, int g, int b) {
 }
 // Whether any pixel of the object's rectangle differs between two snapshots.
 bool Region_differs(const Image& a, const Image& b, const Object_box& box);
+// Whether the play-state word ("Stop", "Play", "Pause") differs between two
+// snapshots: the counter's rectangle (4, 2)-(80, 29) of its content.
+bool State_word_differs(const Image& a, const Image& b);
 // A click at the centre of an object of the main window, then a sync. False
 // when the program did not answer.
 bool Click_object(Program& program, common_types::Object_id id);

@@ -24,6 +24,7 @@ constexpr int REDRAW_MS = 500;
 using app::Wait_ms;
 
 using app::Box;
+using app::State_word_differs;
 
 void Click(app::Program& program, Object_id id) {
   ASSERT_TRUE(app::Click_object(program, id));
@@ -38,21 +39,6 @@ int Count(const app::Program& program, const std::string& kind) {
   const auto journal = program.Journal();
   return static_cast<int>(std::count_if(journal.begin(), journal.end(),
                                         [&](const auto& line) { return line.kind == kind; }));
-}
-
-// The play-state word ("Stop", "Play", "Pause"): the counter's rectangle
-// (4, 2)-(80, 29).
-bool State_word_differs(const app::Image& a, const app::Image& b) {
-  const auto& counter = Box(COMPTEUR_ID);
-  for (int y = 2; y < 29; ++y) {
-    for (int x = 4; x < 80; ++x) {
-      if (a.At(counter.Content_x(x), counter.Content_y(y)) !=
-          b.At(counter.Content_x(x), counter.Content_y(y))) {
-        return true;
-      }
-    }
-  }
-  return false;
 }
 
 // What the view's keys change: the score, both lifts and the transposition.

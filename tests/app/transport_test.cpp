@@ -21,6 +21,7 @@ constexpr uint32_t RED = app::Rgb(218, 34, 70);
 constexpr int CURSOR_FROM_RIGHT = 130;
 
 using app::Box;
+using app::State_word_differs;
 
 void Click(app::Program& program, Object_id id) {
   ASSERT_TRUE(app::Click_object(program, id));
@@ -28,21 +29,6 @@ void Click(app::Program& program, Object_id id) {
 
 bool Region_differs(const app::Image& a, const app::Image& b, Object_id id) {
   return app::Region_differs(a, b, Box(id));
-}
-
-// Whether the play-state word ("Stop", "Play", "Pause") differs: the counter's
-// rectangle (4, 2)-(80, 29).
-bool State_word_differs(const app::Image& a, const app::Image& b) {
-  const auto& counter = Box(COMPTEUR_ID);
-  for (int y = 2; y < 29; ++y) {
-    for (int x = 4; x < 80; ++x) {
-      if (a.At(counter.Content_x(x), counter.Content_y(y)) !=
-          b.At(counter.Content_x(x), counter.Content_y(y))) {
-        return true;
-      }
-    }
-  }
-  return false;
 }
 
 uint32_t Score_pixel(const app::Image& image, int x, int y) {

@@ -9,6 +9,7 @@
 #include "platform/window/headless.h"
 #include "support/byte_io.h"
 #include "support/log.h"
+#include "testlib/headless_fixture.h"
 #include "testlib/temp_dir.h"
 
 namespace {
@@ -21,25 +22,16 @@ using bmp_test::Bmp_fields;
 
 constexpr const char* CAPTION = "Error during software initialization";
 
-class Bitmap_test : public ::testing::Test {
+class Bitmap_test : public testlib::Headless_test {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(window::Init(window::Backend_kind::HEADLESS, &error)) << error;
-    headless::Clear_journal();
-    logfile::Reset_for_tests();
-    logfile::Open_log();
-  }
   void TearDown() override {
     bitmap_pkg::Free_bitmaps();
-    logfile::Reset_for_tests();
-    window::Shutdown();
+    Headless_test::TearDown();
   }
   std::string Write(const std::string& name, const std::string& bytes) {
     testlib::Write_file(dir.File(name), bytes);
     return dir.File(name);
   }
-  testlib::Temp_dir dir;
 };
 
 struct Fault_case {
@@ -289,8 +281,7 @@ TEST_F(Bitmap_test, affiche_bitmap_failure_is_logged_and_fatal) {
   gdi::Dc* empty = gdi::Create_compatible_dc(nullptr);  // holds no bitmap: the copy fails
   EXPECT_THROW(bitmap_pkg::Affiche_bitmap(empty, 4, 0, 0), common_types::Fatal_error);
   gdi::Delete_dc(empty);
-  logfile::Close_log();
-  std::string log = testlib::Read_file("log.txt");
+  std::string log = Log();
   EXPECT_NE(log.find("Erreur GDI\tAffiche_bitmap\tcode="), std::string::npos) << log;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/window/headless.h"
 #include "skinning/skins_pkg.h"
 #include "support/log.h"
+#include "testlib/headless_fixture.h"
 #include "testlib/temp_dir.h"
 
 // fontconfig keeps a few hundred bytes of its configuration past FcFini; the
@@ -71,14 +72,10 @@ const objects_pkg::Face_ids MEDIUM = {MOY_BUT_OFF_ID, MOY_BUT_ON_ID, MOY_BUT_CLI
 const objects_pkg::Face_ids SMALL = {PET_BUT_OFF_ID, PET_BUT_ON_ID, PET_BUT_CLIC_ID,
                                      PET_BUT_INVAL_ID};
 
-class Objects_test : public ::testing::Test {
+class Objects_test : public testlib::Headless_test {
  public:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(window::Init(window::Backend_kind::HEADLESS, &error)) << error;
-    headless::Clear_journal();
-    logfile::Reset_for_tests();
-    logfile::Open_log();
+    ASSERT_NO_FATAL_FAILURE(Headless_test::SetUp());
     received.clear();
     throw_on_click = false;
     Load_skin("default");
@@ -94,8 +91,7 @@ class Objects_test : public ::testing::Test {
     objects_pkg::Reset_for_tests();
     bitmap_pkg::Free_bitmaps();
     Drop_background();
-    logfile::Reset_for_tests();
-    window::Shutdown();
+    Headless_test::TearDown();
   }
   void Load_skin(const std::string& name) {
     ASSERT_TRUE(skins_pkg::Load_skin(name, std::string(VOKAR_SOURCE_DIR) + "/data"));
@@ -164,7 +160,6 @@ class Objects_test : public ::testing::Test {
     window::Paint_target t = window::Get_paint_target(top);
     return t.surface->At(t.origin_x + x, t.origin_y + y);
   }
-  testlib::Temp_dir dir;
   window::Window* top = nullptr;
 };
 
@@ -673,8 +668,7 @@ TEST_F(Objects_test, an_error_in_a_handler_is_logged_boxed_and_survived) {
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].caption, "Error !");
   EXPECT_EQ(journal[0].text, "Fatal error ! Please read the file 'log.txt'.");
-  logfile::Close_log();
-  EXPECT_NE(testlib::Read_file("log.txt").find("click handler failed"), std::string::npos);
+  EXPECT_NE(Log().find("click handler failed"), std::string::npos);
   EXPECT_TRUE(window::Is_window(button->window));
 }
 

@@ -9,6 +9,7 @@
 #include "controls/bitmap_pkg.h"
 #include "platform/window/headless.h"
 #include "support/log.h"
+#include "testlib/headless_fixture.h"
 #include "testlib/temp_dir.h"
 
 // fontconfig keeps a few hundred bytes of its configuration past FcFini; the
@@ -55,14 +56,10 @@ std::string All_entries(const char* except = nullptr) {
   return text;
 }
 
-class Skins_test : public ::testing::Test {
+class Skins_test : public testlib::Headless_test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(window::Init(window::Backend_kind::HEADLESS, &error)) << error;
-    headless::Clear_journal();
-    logfile::Reset_for_tests();
-    logfile::Open_log();
+    ASSERT_NO_FATAL_FAILURE(Headless_test::SetUp());
     exedir = dir.File("install");
     std::filesystem::create_directories(exedir + "/skins/test");
     bmp_test::Bmp_fields one;
@@ -76,8 +73,7 @@ class Skins_test : public ::testing::Test {
   }
   void TearDown() override {
     bitmap_pkg::Free_bitmaps();
-    logfile::Reset_for_tests();
-    window::Shutdown();
+    Headless_test::TearDown();
   }
   // Writes the skin file "test" and loads it.
   bool Load(const std::string& text) {
@@ -93,7 +89,6 @@ class Skins_test : public ::testing::Test {
     auto journal = headless::Journal();
     return journal.empty() ? "" : journal.back().text;
   }
-  testlib::Temp_dir dir;
   std::string exedir;
 };
 
@@ -309,8 +304,7 @@ TEST_F(Skins_test, font_errors_write_their_log_line) {
   EXPECT_FALSE(Load("FONT_BUTTON Times 16 Bold 0\n"));
   EXPECT_FALSE(Load("FONT_BUTTON Times x B 0\n"));
   EXPECT_FALSE(Load("FONT_BUTTON Times 1 B 0x\n"));
-  logfile::Close_log();
-  std::string log = testlib::Read_file("log.txt");
+  std::string log = Log();
   EXPECT_NE(log.find("\nInvalide font weight\t\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\nInvalide font height\t\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\nInvalid color\t\n"), std::string::npos) << log;
