@@ -2,6 +2,7 @@
 // the measure strip.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,15 @@ constexpr Opening OPENINGS[] = {
     {AIDE_ID, "Start_aide, ShellExecute=", intl_en::HELP_FAILED},
     {GOTO_SITE_ID, "Start_web, ShellExecute=", intl_en::WEB_FAILED},
 };
+
+// Where the manual is, for a user without a browser: its full path.
+constexpr const char* MANUAL_IS_AT = "The manual is the file ";
+
+std::string Manual_place() {
+  std::error_code error;
+  const std::filesystem::path manual = std::filesystem::absolute(Data_file(HELP_FILE), error);
+  return MANUAL_IS_AT + manual.lexically_normal().string();
+}
 
 std::string Target_of(Object_id id) {
   if (id == AIDE_ID) {
@@ -190,7 +200,8 @@ void Opener_failed(Object_id id, intptr_t result) {
   for (const Opening& o : OPENINGS) {
     if (o.id == id) {
       logfile::Log_line(o.log_prefix + conversions::Image(static_cast<int32_t>(result)));
-      utils_pkg::Message_box(intl_en::CAPTION_ERROR, o.failure_text);
+      utils_pkg::Message_box(intl_en::CAPTION_ERROR,
+                             o.failure_text + std::string(intl_en::LINE_BREAK) + Manual_place());
     }
   }
 }

@@ -69,15 +69,15 @@ std::vector<std::string> Warnings(const std::vector<app::Journal_line>& journal)
   return texts;
 }
 
-// Starts the program with an opener that exits with status, clicks Help then
-// Web, waits for the warnings expected, closes the program and gives its
-// journal and log.
+// Starts the program with that environment (the opener on its PATH), clicks
+// Help then Web, waits for the warnings expected, closes the program and gives
+// its journal and log.
 struct Outcome {
   std::vector<app::Journal_line> journal;
   std::string log;
 };
-Outcome Help_then_web(testlib::Temp_dir& tools, int status, size_t warnings) {
-  app::Program program(Opener_env(tools, status));
+Outcome Help_then_web(const std::map<std::string, std::string>& env, size_t warnings) {
+  app::Program program(env);
   program.Write_device_settings();
   program.Start();
   EXPECT_TRUE(program.Sync());
@@ -99,7 +99,7 @@ Outcome Help_then_web(testlib::Temp_dir& tools, int status, size_t warnings) {
 
 TEST(App_help, help_and_web_open_the_manual_and_the_home_page) {
   testlib::Temp_dir tools(false);
-  auto [journal, log] = Help_then_web(tools, 0, 0);
+  auto [journal, log] = Help_then_web(Opener_env(tools, 0), 0);
   // No help/ in the working folder: the installed manual (the build tree's data).
   const std::string manual = std::string(VOKAR_SOURCE_DIR) + "/data/help/index.htm";
   const std::string home = *VOKAR_HOME_URL ? std::string(VOKAR_HOME_URL)
@@ -113,15 +113,33 @@ TEST(App_help, help_and_web_open_the_manual_and_the_home_page) {
   EXPECT_TRUE(Warnings(journal).empty());
 }
 
+// Without a browser (an opener that fails, or none at all) each box says, on a
+// second line, where the manual is, so that it can still be read.
 TEST(App_help, a_failing_opener_is_reported) {
-  testlib::Temp_dir tools(false);
-  auto [journal, log] = Help_then_web(tools, 3, 2);
-  const std::vector<std::string> expected = {"It was not possible to open the help file.",
-                                             "It was not possible to start you web browser."};
-  EXPECT_EQ(Warnings(journal), expected);
-  auto lines = app::Log_texts(log);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Start_aide, ShellExecute= 31"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Start_web, ShellExecute= 31"), lines.end());
+  struct Case {
+    const char* what;
+    bool opener;  // false: no xdg-open on the PATH
+    const char* result;
+  };
+  const Case cases[] = {{"opener failing", true, " 31"}, {"no opener", false, " 2"}};
+  const std::string manual =
+      "\n\rThe manual is the file " + std::string(VOKAR_SOURCE_DIR) + "/data/help/index.htm";
+  for (const Case& c : cases) {
+    testlib::Temp_dir tools(false);
+    std::map<std::string, std::string> env = Opener_env(tools, 3);
+    if (!c.opener) {
+      env["PATH"] = tools.File("empty");
+    }
+    auto [journal, log] = Help_then_web(env, 2);
+    const std::vector<std::string> expected = {
+        "It was not possible to open the help file." + manual,
+        "It was not possible to start you web browser." + manual};
+    EXPECT_EQ(Warnings(journal), expected) << c.what;
+    auto lines = app::Log_texts(log);
+    for (const std::string prefix : {"Start_aide, ShellExecute=", "Start_web, ShellExecute="}) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), prefix + c.result), lines.end()) << c.what;
+    }
+  }
 }
 
 // Some desktops' xdg-open runs the browser in the foreground until it closes:
