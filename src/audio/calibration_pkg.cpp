@@ -102,9 +102,10 @@ int32_t Listen_ms() {
   return Sequence().back().end + MAX_DELAY_MS;
 }
 
-Result Measure(std::span<const Sent_note> sent, std::span<const data_pkg::Sung_point> track) {
+Result Measure(std::span<const Sent_note> sent, int32_t planned,
+               std::span<const data_pkg::Sung_point> track) {
   Result result;
-  result.sent = static_cast<int32_t>(sent.size());
+  result.sent = std::max(planned, static_cast<int32_t>(sent.size()));
   std::vector<int32_t> delays;
   for (const Sent_note& note : sent) {
     if (std::optional<int32_t> delay = Note_delay(note, track)) {
@@ -143,6 +144,8 @@ std::string Describe(const Result& r) {
       return Format(intl_en::LATENCY_FEW_NOTES, r.heard, r.sent);
     case Verdict::SPREAD:
       return Format(intl_en::LATENCY_SPREAD, r.spread_ms);
+    case Verdict::MICROPHONE_LOST:
+      return intl_en::LATENCY_MICROPHONE_LOST;
   }
   return intl_en::LATENCY_NO_SOUND;
 }

@@ -71,18 +71,24 @@ std::array<Sent_note, SEQUENCE_NOTES> Sequence();
 // How long to listen: the last note's end plus the longest delay searched.
 int32_t Listen_ms();
 
-enum class Verdict { ACCEPTED, NO_SOUND, FEW_NOTES, SPREAD };
+// MICROPHONE_LOST is the run's own verdict: capture went away before the
+// listening time was over, whatever had been heard by then.
+enum class Verdict { ACCEPTED, NO_SOUND, FEW_NOTES, SPREAD, MICROPHONE_LOST };
 
 struct Result {
   Verdict verdict = Verdict::NO_SOUND;
   int32_t latency_ms = 0;  // meaningful when heard > 0
   int32_t spread_ms = 0;
   int32_t heard = 0;
-  int32_t sent = 0;
+  int32_t sent = 0;  // the notes planned
 };
 
+// sent: the notes sent, a leading part of the planned sequence of `planned`
+// notes (all of it unless the run was cut short); the notes never sent count
+// as not heard, so "enough notes" is judged against the whole sequence.
 // track in time order.
-Result Measure(std::span<const Sent_note> sent, std::span<const data_pkg::Sung_point> track);
+Result Measure(std::span<const Sent_note> sent, int32_t planned,
+               std::span<const data_pkg::Sung_point> track);
 
 // The result line ("latency N ms (spread S ms, K of M notes heard)") when the
 // result is accepted, otherwise the reason and what to do.

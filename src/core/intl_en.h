@@ -86,6 +86,13 @@ inline constexpr const char* LATENCY_NO_DEVICE =
 inline constexpr const char* LATENCY_DEVICE_FAILED = "The device could not be opened: %s";
 // The score's corner while a latency is applied (printf format).
 inline constexpr const char* LATENCY_MARK = "Latency %d ms";
+// A calibration whose capture went away before it was over, and one whose
+// chosen microphone is not there to start with.
+inline constexpr const char* LATENCY_MICROPHONE_LOST =
+    "Microphone lost: the measurement was cut short, measure again once it is back";
+inline constexpr const char* LATENCY_NO_MICROPHONE =
+    "The chosen microphone is not present: plug it in, or choose another with the parameters "
+    "button";
 
 // A capture that delivers fewer samples than real time asks (the song follows
 // it and slows down): the notice where the band levels are drawn, its detail

@@ -42,6 +42,9 @@ struct Run_state {
   std::array<Sent_note, calibration_pkg::SEQUENCE_NOTES> sent{};
   size_t next_on = 0;
   size_t next_off = 0;
+  // Capture went away during the run (the device, or the sound server behind
+  // it): the run ends at once and nothing it heard is taken.
+  bool lost = false;
   std::vector<data_pkg::Sung_point> heard;
   void (*show_result)(int16_t, float, int32_t, int32_t, int32_t) = nullptr;
 };
@@ -83,6 +86,21 @@ void On_buffer(int16_t level, float frequency, int32_t note, int32_t octave, int
   }
 }
 
+// The run's own capture reports its device gone.
+void On_capture_lost(wave_in::Handle) {
+  if (run != nullptr) {
+    run->lost = true;
+  }
+}
+
+// Whether the capture listened to is gone: reported to the run (its own
+// capture), or stopped by the program that owns it (a loss the user interface
+// handled).
+bool Capture_gone(const Run_state& r, bool own_capture) {
+  return r.lost ||
+         (!own_capture && (!win_audio::Is_capturing() || process_pkg::Capture_is_stopped()));
+}
+
 // The MIDI device whose name is the chosen one, or -1.
 int32_t Find_midi_device(const std::string& name) {
   const uint32_t count = midi_out::Get_num_devs();
@@ -101,19 +119,28 @@ std::string Device_failure(const std::string& why) {
   return text;
 }
 
-// Pumps the thread's messages until the listening time has passed. False when
-// the program was told to end meanwhile (the quit is posted again).
-bool Listen(Run_state& r) {
+enum class Ending { HEARD_ALL, QUIT, CAPTURE_LOST, CAPTURE_STALLED };
+
+// Pumps the thread's messages until the listening time has passed on the
+// analysis clock, and says how the listening ended. A quit message is posted
+// again for the caller.
+Ending Listen(Run_state& r, bool own_capture) {
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(calibration_pkg::Listen_ms()) + NO_CAPTURE_MARGIN;
-  while (r.now < calibration_pkg::Listen_ms() && Clock::now() < deadline) {
+  while (r.now < calibration_pkg::Listen_ms()) {
+    if (Capture_gone(r, own_capture)) {
+      return Ending::CAPTURE_LOST;
+    }
+    if (Clock::now() >= deadline) {
+      return Ending::CAPTURE_STALLED;
+    }
     window::Message message;
     bool idle = true;
     while (window::Peek_message(message)) {
       idle = false;
       if (message.msg == messages::WM_QUIT) {
         window::Post_quit_message(static_cast<int32_t>(message.p));
-        return false;
+        return Ending::QUIT;
       }
       window::Dispatch_message(message);
     }
@@ -121,14 +148,19 @@ bool Listen(Run_state& r) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
-  return true;
+  return Ending::HEARD_ALL;
 }
+
+// How the listening ended, for the log.
+constexpr const char* ENDING_TEXTS[] = {"listened to the end", "told to quit", "capture lost",
+                                        "capture stopped delivering"};
 
 // Everything the run changed goes back: notes off (closing silences them),
 // capture stopped when the run started it, the analysis hooks taken back.
 void Finish(Run_state& r, bool own_capture) {
   if (own_capture) {
     win_audio::Stop_lecture();
+    process_pkg::Set_capture_lost(nullptr);
   }
   if (r.midi != 0) {
     midi_out::Close(r.midi);
@@ -145,8 +177,11 @@ Outcome Measure(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t), 
   auto& settings = common_types::Settings;
   const int32_t midi = Find_midi_device(settings.Midi_out_device_name);
   const int32_t microphone = win_audio::Find_microphone(settings.Wave_in_device_name);
-  if (midi < 0 || microphone < 0 || (!own_capture && !win_audio::Is_capturing())) {
-    outcome.failure = intl_en::LATENCY_NO_DEVICE;
+  if (midi < 0 || settings.Wave_in_device_name.empty() || microphone < 0 ||
+      (!own_capture && !win_audio::Is_capturing())) {
+    outcome.failure = midi < 0 || settings.Wave_in_device_name.empty()
+                          ? intl_en::LATENCY_NO_DEVICE
+                          : intl_en::LATENCY_NO_MICROPHONE;
     logfile::Log_line("Calibration: " + outcome.failure);
     return outcome;
   }
@@ -169,6 +204,7 @@ Outcome Measure(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t), 
   process_pkg::Set_show_result(On_buffer);
   process_pkg::Set_point_observer(Collect, nullptr);
   if (own_capture) {
+    process_pkg::Set_capture_lost(On_capture_lost);
     settings.Wave_in_device = static_cast<uint32_t>(microphone);
     settings.Buffer_size = common_types::Buffer_size_bytes(settings.Sampling_frequency);
     if (process_pkg::Data_window() == nullptr) {
@@ -186,17 +222,24 @@ Outcome Measure(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t), 
       return outcome;
     }
   }
-  const bool listened = Listen(r);
+  logfile::Log_line("Calibrating: " + std::to_string(r.plan.size()) + " notes, listening for " +
+                    std::to_string(calibration_pkg::Listen_ms()) + " ms");
+  const Ending ending = Listen(r, own_capture);
   Finish(r, own_capture);
   const size_t sent = r.next_on;
-  outcome.result = calibration_pkg::Measure(std::span(r.sent.data(), sent), r.heard);
-  outcome.result.sent = static_cast<int32_t>(r.plan.size());
-  if (!listened) {
+  // Notes planned but never sent count as not heard: a run cut short is judged
+  // against the whole sequence.
+  outcome.result = calibration_pkg::Measure(std::span(r.sent.data(), sent),
+                                            static_cast<int32_t>(r.plan.size()), r.heard);
+  if (ending == Ending::QUIT) {
     outcome.result.verdict = calibration_pkg::Verdict::NO_SOUND;
+  } else if (ending != Ending::HEARD_ALL) {
+    outcome.result.verdict = calibration_pkg::Verdict::MICROPHONE_LOST;
   }
-  logfile::Log_line("Calibration: " + std::to_string(sent) + " notes sent, " +
-                    std::to_string(r.heard.size()) + " points analysed over " +
-                    std::to_string(r.now) + " ms: " + calibration_pkg::Describe(outcome.result));
+  logfile::Log_line(std::string("Calibration: ") + ENDING_TEXTS[static_cast<size_t>(ending)] +
+                    ", " + std::to_string(sent) + " notes sent, " + std::to_string(r.heard.size()) +
+                    " points analysed over " + std::to_string(r.now) +
+                    " ms: " + calibration_pkg::Describe(outcome.result));
   return outcome;
 }
 

@@ -6,8 +6,9 @@
 // Then calibration_pkg finds the delay.
 //
 // UI thread only; modal: the thread's messages are pumped until the listening
-// time has passed on the analysis clock (or, when capture delivers nothing, on
-// the steady clock plus a margin).
+// time has passed on the analysis clock. A capture that goes away (or stops
+// delivering for longer than the listening time plus a margin on the steady
+// clock) ends the run at once, verdict MICROPHONE_LOST, whatever was heard.
 #pragma once
 
 #include <string>

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,12 @@ struct Case {
   double noise;  // share of the points outside the echoes that are voiced at random
   Verdict verdict;
   int32_t heard;
+  int32_t sent = N;  // the notes sent of the N planned: fewer when the run was cut short
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // Points as the analysis makes them, alternately 7 and 8 ms apart: the echo of
 // each note sounds from its start plus its delay to its end plus the delay and
@@ -50,6 +57,9 @@ std::vector<Sung_point> Track(const Case& c) {
     Sung_point p{t, 0, 0};
     for (size_t i = 0; i < sequence.size(); ++i) {
       const Echo& e = c.echoes[i];
+      if (static_cast<int32_t>(i) >= c.sent) {
+        continue;  // never sent, never heard
+      }
       const int32_t from = sequence[i].start + c.delay_ms + e.extra_ms;
       if (!e.missed && t >= from && t < sequence[i].end + c.delay_ms + e.extra_ms + 60) {
         p.pitch = static_cast<int16_t>((sequence[i].note + e.wrong_semitones) * 100 +
@@ -120,6 +130,11 @@ const Case CASES[] = {
      0,
      Verdict::FEW_NOTES,
      1},
+    // Cut short: every note sent was heard, but the notes never sent count
+    // against the whole sequence.
+    {"cut_short_after_two", 221, CLEAN, 0, Verdict::FEW_NOTES, 2, 2},
+    {"cut_short_after_five", 221, CLEAN, 0, Verdict::FEW_NOTES, 5, 5},
+    {"cut_short_after_six", 221, CLEAN, 0, Verdict::ACCEPTED, 6, 6},
 };
 
 class Measure_test : public testing::TestWithParam<Case> {};
@@ -128,7 +143,8 @@ TEST_P(Measure_test, FindsTheDelay) {
   const Case& c = GetParam();
   const auto sequence = calibration_pkg::Sequence();
   const std::vector<Sung_point> track = Track(c);
-  const Result r = calibration_pkg::Measure(sequence, track);
+  const Result r =
+      calibration_pkg::Measure(std::span(sequence).first(static_cast<size_t>(c.sent)), N, track);
   EXPECT_EQ(r.verdict, c.verdict);
   EXPECT_EQ(r.heard, c.heard);
   EXPECT_EQ(r.sent, N);
@@ -150,13 +166,13 @@ TEST(Measure, NoiseAloneIsNoMeasurement) {
   for (double noise : {0.2, 0.6, 1.0}) {
     Case c{"noise",           0, {MISS, MISS, MISS, MISS, MISS, MISS, MISS, MISS}, noise,
            Verdict::NO_SOUND, 0};
-    const Result r = calibration_pkg::Measure(calibration_pkg::Sequence(), Track(c));
+    const Result r = calibration_pkg::Measure(calibration_pkg::Sequence(), N, Track(c));
     EXPECT_NE(r.verdict, Verdict::ACCEPTED) << noise;
   }
 }
 
 TEST(Measure, EmptyTrackIsNoSound) {
-  const Result r = calibration_pkg::Measure(calibration_pkg::Sequence(), {});
+  const Result r = calibration_pkg::Measure(calibration_pkg::Sequence(), N, {});
   EXPECT_EQ(r.verdict, Verdict::NO_SOUND);
   EXPECT_EQ(r.heard, 0);
 }
@@ -194,6 +210,8 @@ TEST(Describe, ResultLineOrReason) {
        "Only 4 of 8 notes were heard: turn the speakers up or hold the microphone nearer"},
       {{Verdict::SPREAD, 200, 37, 8, 8},
        "The delay varied too much (spread 37 ms): keep the room quiet and measure again"},
+      {{Verdict::MICROPHONE_LOST, 221, 4, 2, 8},
+       "Microphone lost: the measurement was cut short, measure again once it is back"},
   };
   for (const Text_case& c : cases) {
     EXPECT_EQ(calibration_pkg::Describe(c.result), c.text);

@@ -3,17 +3,23 @@
 // a fixed latency brings the speakers' sound back into the microphone, and the
 // program's own analysis hears it. Two loopback latencies must give results
 // that differ by the difference of the settings, each steady over repeated
-// runs; with nothing coming back the run says so, fails and stores nothing.
+// runs. With nothing coming back, or the
+// sound server gone at any moment of the run, the run says why, fails and
+// stores nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_harness.h"
@@ -26,6 +32,28 @@
 namespace {
 
 using testlib::Pulse_server;
+using Clock = std::chrono::steady_clock;
+
+// A run that has not ended by then is stopped (and counted as a hang).
+constexpr auto RUN_LIMIT = std::chrono::seconds(40);
+
+// The server's volume for a linear gain: its volumes are cubic in the factor.
+uint32_t Volume_of_gain(double gain) {
+  return static_cast<uint32_t>(std::lround(std::cbrt(gain) * 65536));
+}
+
+// Whether text appeared in the file within timeout.
+bool Wait_for_text(const std::string& path, const std::string& text,
+                   std::chrono::milliseconds timeout) {
+  const auto until = Clock::now() + timeout;
+  while (Clock::now() < until) {
+    if (testlib::Read_file(path).find(text) != std::string::npos) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
 
 struct Calibration {
   int status = -1;
@@ -54,8 +82,11 @@ class Calibration_on_server : public ::testing::Test {
     }
   }
 
-  // The speakers' monitor fed back into the microphone, latency_msec fixed.
-  void Loop_back(int ms) {
+  // The speakers' monitor fed back into the microphone, latency_msec fixed,
+  // the microphone at the given linear gain. The synthesizer plays softly
+  // (peaks near -24 dBFS): the microphone is turned up (+36 dB) as a user
+  // holds it near the speakers.
+  void Loop_back(int ms, double microphone_gain = 64.0) {
     if (!loopback_.empty()) {
       ASSERT_EQ(server_.Pactl({"unload-module", loopback_}), 0);
     }
@@ -68,14 +99,14 @@ class Calibration_on_server : public ::testing::Test {
                             &out),
               0);
     loopback_ = out.substr(0, out.find_first_of("\r\n"));
-    // The synthesizer plays softly (peaks near -24 dBFS): the microphone is
-    // turned up as a user holds it near the speakers.
-    ASSERT_TRUE(server_.Set_source_volume(Pulse_server::MIC, 4 * 65536));
+    ASSERT_TRUE(server_.Set_source_volume(Pulse_server::MIC, Volume_of_gain(microphone_gain)));
   }
 
   // Runs `vokar --calibrate` in its own folder with the synthesizer and the
-  // server's microphone stored as the chosen devices.
-  Calibration Calibrate(const std::string& name) {
+  // server's microphone stored as the chosen devices; during (when given) runs
+  // while it does, with the run's folder.
+  Calibration Calibrate(const std::string& name,
+                        const std::function<void(const std::string&)>& during = {}) {
     const std::string dir = folder_.File(name);
     std::filesystem::create_directories(dir + "/config");
     testlib::Write_file(dir + "/config/settings",
@@ -105,9 +136,16 @@ class Calibration_on_server : public ::testing::Test {
       _exit(127);
     }
     Calibration c;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
-      c.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (pid > 0 && during) {
+      during(dir);
+    }
+    const auto limit = Clock::now() + RUN_LIMIT;
+    while (pid > 0 && testlib::Still_running(pid, &c.status)) {
+      if (Clock::now() > limit) {
+        kill(pid, SIGKILL);
+        ADD_FAILURE() << name << ": still running after " << RUN_LIMIT.count() << " s";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     c.out = testlib::Read_file(out_path);
     c.err = testlib::Read_file(err_path);
@@ -161,6 +199,37 @@ TEST_F(Calibration_on_server, NothingComesBack) {
   EXPECT_EQ(c.err, "No sound came back: turn the speakers up or hold the microphone near them\n");
   EXPECT_EQ(c.settings.find("Latencies"), std::string::npos) << c.settings;
 }
+
+// The sound server killed at a moment of the run, counted from when the
+// sequence starts (its notes begin 500 ms later, one every 700 ms): before any
+// note, after two, amid the sequence, after the last, while listening for late
+// echoes. Every time the run ends at once with the loss as its reason, status
+// 1, nothing stored.
+class Calibration_cut_short : public Calibration_on_server,
+                              public ::testing::WithParamInterface<int> {};
+
+TEST_P(Calibration_cut_short, ByTheServerGoneSaysSoAndStoresNothing) {
+  const int kill_ms = GetParam();
+  Loop_back(100);
+  Clock::time_point killed = Clock::now();
+  const Calibration c = Calibrate("killed_" + std::to_string(kill_ms), [&](const std::string& dir) {
+    ASSERT_TRUE(Wait_for_text(dir + "/log.txt", "Calibrating: ", std::chrono::seconds(20)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kill_ms));
+    server_.Kill();
+    killed = Clock::now();
+  });
+  const double ended_ms = std::chrono::duration<double, std::milli>(Clock::now() - killed).count();
+  std::printf("killed %d ms into the sequence: ended %.0f ms later\n", kill_ms, ended_ms);
+  EXPECT_EQ(c.status, 1) << c.log;
+  EXPECT_EQ(c.out, "");
+  EXPECT_EQ(c.err,
+            "Microphone lost: the measurement was cut short, measure again once it is back\n")
+      << c.log;
+  EXPECT_EQ(c.settings.find("Latencies"), std::string::npos) << c.settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, Calibration_cut_short,
+                         ::testing::Values(300, 1700, 2600, 4500, 6300));
 
 // The same inside the running program: Options, "Calibrate latency...",
 // Measure, OK. The program's own capture is listened to; the value found is
