@@ -30,6 +30,15 @@ class Desktop : public ::testing::Test {
     ASSERT_TRUE(program.Wait_log("Start_appli: OK"));
     ASSERT_TRUE(Screen(*x_, program).Main_window(main));
   }
+  // Still at work: Options opens from the main window and Cancel ends it.
+  void Options_open_and_cancel(Program& program, const Top_window& main) {
+    Screen screen(*x_, program);
+    screen.Click(main, common_types::OPTIONS_ID);
+    Top_window options;
+    ASSERT_TRUE(screen.Dialog(OPTIONS_TITLE, options_dialog::OK, &options));
+    screen.Click(options, options_dialog::CANCEL);
+    ASSERT_TRUE(program.Wait_gone(OPTIONS_TITLE));
+  }
   // Closes the main window as its close box does: the program ends with 0 and
   // has reported no X error.
   void End(Program& program, const Top_window& main) {

@@ -78,9 +78,7 @@ TEST_F(Desktop_devices, a_listed_microphone_that_cannot_open_brings_the_dialog_b
   ASSERT_TRUE(program.Wait_log("Start_appli: OK"));
   Top_window main;
   ASSERT_TRUE(screen.Main_window(&main));
-  x_->Close(main.client);
-  std::string report;
-  EXPECT_EQ(program.Wait_exit(&report), 0) << report;
+  End(program, main);
 }
 
 }  // namespace

@@ -102,11 +102,7 @@ TEST_P(Desktop_dialog_close, cancels_the_dialog_or_there_is_none) {
   EXPECT_TRUE(program.Running());
   EXPECT_EQ(program.Settings(), stored);
   // Still at work: a dialog opens and ends as before.
-  screen.Click(main, OPTIONS_ID);
-  Top_window options;
-  ASSERT_TRUE(screen.Dialog(OPTIONS_TITLE, options_dialog::OK, &options));
-  screen.Click(options, options_dialog::CANCEL);
-  ASSERT_TRUE(program.Wait_gone(OPTIONS_TITLE));
+  ASSERT_NO_FATAL_FAILURE(Options_open_and_cancel(program, main));
   End(program, main);
 }
 

@@ -131,9 +131,7 @@ TEST_F(Desktop_first_start, ok_stores_the_devices_picked_and_the_next_start_asks
   ASSERT_TRUE(program.Wait_log("Start_appli: OK"));
   Top_window main;
   ASSERT_TRUE(screen.Main_window(&main));
-  x_->Close(main.client);
-  std::string report;
-  EXPECT_EQ(program.Wait_exit(&report), 0) << report;
+  End(program, main);
 
   program.Start();
   ASSERT_TRUE(program.Wait_log("Start_appli: OK"));
@@ -142,9 +140,7 @@ TEST_F(Desktop_first_start, ok_stores_the_devices_picked_and_the_next_start_asks
       << program.Log();
   EXPECT_FALSE(program.Window(PARAMETERS_TITLE));
   ASSERT_TRUE(screen.Main_window(&main));
-  x_->Close(main.client);
-  EXPECT_EQ(program.Wait_exit(&report), 0) << report;
-  EXPECT_EQ(X_errors_in(program.Stderr()), 0) << program.Stderr();
+  End(program, main);
 }
 
 }  // namespace

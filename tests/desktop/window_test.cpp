@@ -60,11 +60,7 @@ TEST_F(Desktop_window, cannot_be_made_smaller_than_its_minimum) {
   // Drawn at that size, and still at work.
   Screen screen(*x_, program);
   ASSERT_TRUE(screen.Main_window(&main));
-  screen.Click(main, OPTIONS_ID);
-  Top_window options;
-  ASSERT_TRUE(screen.Dialog(OPTIONS_TITLE, options_dialog::OK, &options));
-  screen.Click(options, options_dialog::CANCEL);
-  ASSERT_TRUE(program.Wait_gone(OPTIONS_TITLE));
+  ASSERT_NO_FATAL_FAILURE(Options_open_and_cancel(program, main));
   End(program, main);
 }
 
