@@ -353,6 +353,50 @@ TEST_F(Dialogs, List_box_and_scroll_bar) {
   EXPECT_EQ(scroll_code, dialogs::SB_PAGEDOWN);
 }
 
+// A list longer than its box: Page Down and Page Up move by the rows in view
+// less one, End goes to the last row and scrolls it into view, where a click
+// on the top row picks the first row in view.
+TEST_F(Dialogs, List_box_pages_and_scrolls_a_long_list) {
+  constexpr intptr_t COUNT = 100;
+  intptr_t rows = 0;
+  std::vector<intptr_t> selections;
+  handler = [&](Window* w, uint32_t msg, uintptr_t p, intptr_t) -> intptr_t {
+    if (msg == messages::WM_INITDIALOG) {
+      for (intptr_t i = 0; i < COUNT; ++i) {
+        const std::string text = "row " + std::to_string(i);
+        dialogs::Send_dlg_item_message(w, 500, dialogs::LB_ADDSTRING, 0,
+                                       reinterpret_cast<intptr_t>(text.c_str()));
+      }
+      dialogs::Send_dlg_item_message(w, 500, dialogs::LB_SETCURSEL, 0);
+      const Rect list = window::Get_window_rect(dialogs::Get_dlg_item(w, 500));
+      gdi::Font* font =
+          gdi::Create_font(-gdi::Points_to_cell_height(8), gdi::FW_NORMAL, "MS Shell Dlg");
+      const int32_t row = gdi::Font_metrics(font).height + 4;
+      gdi::Delete_object(font);
+      rows = (list.Height() - 2) / row;
+      for (const char* key : {"key 34", "key 34", "key 33", "key 35"}) {
+        headless::Queue_answer(key);
+      }
+      headless::Queue_answer("click " + std::to_string(list.left + 10) + " " +
+                             std::to_string(list.top + 1 + row / 2));
+      return 1;  // the list box is the first stop
+    }
+    if (msg == messages::WM_COMMAND && Id(p) == 500 && Code(p) == dialogs::LBN_SELCHANGE) {
+      selections.push_back(dialogs::Send_dlg_item_message(w, 500, dialogs::LB_GETCURSEL));
+      if (selections.size() == 5) {
+        dialogs::End_dialog(w, 4);
+      }
+      return 1;
+    }
+    return 0;
+  };
+  EXPECT_EQ(Show(Build(100, 80, "Long list", {{Control_kind::LIST_BOX, 5, 5, 80, 60, 500, ""}})),
+            4);
+  ASSERT_GT(rows, 2);
+  EXPECT_EQ(selections,
+            (std::vector<intptr_t>{rows - 1, 2 * (rows - 1), rows - 1, COUNT - 1, COUNT - rows}));
+}
+
 TEST_F(Dialogs, Disabled_controls_ignore_input_until_enabled) {
   const std::vector<Control_spec> specs = {
       {Control_kind::BUTTON, 5, 5, 40, 14, 7, "Off"},

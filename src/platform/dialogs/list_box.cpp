@@ -50,11 +50,18 @@ intptr_t List_proc(Window* w, Control* c, uint32_t msg, uintptr_t p, intptr_t q)
       return 0;
     case messages::WM_KEYDOWN: {
       const auto count = static_cast<intptr_t>(c->items.size());
+      // Page Up and Page Down move by the rows in view less one, so that the
+      // row selected before stays in sight.
+      const intptr_t page = std::max(1, Visible_rows(c, area.Height()) - 1);
       intptr_t next = c->selection;
       if (p == messages::VK_UP)
         next = std::max<intptr_t>(0, c->selection - 1);
       if (p == messages::VK_DOWN)
         next = std::min(count - 1, c->selection + 1);
+      if (p == messages::VK_PRIOR)
+        next = std::max<intptr_t>(0, c->selection - page);
+      if (p == messages::VK_NEXT)
+        next = std::min(count - 1, c->selection + page);
       if (p == messages::VK_HOME)
         next = 0;
       if (p == messages::VK_END)
