@@ -204,7 +204,8 @@ TEST_F(VokarAnalyzeSong, DetunedMelodyGivesItsDeviationOnEveryNote) {
 }
 
 // The recording's first sample sits at the start of the measure given (the
-// first by default), moved by the offset; a wrong placement reads wrong notes.
+// first by default), moved by the offset given, which is used as it is: a
+// wrong placement reads wrong notes.
 TEST_F(VokarAnalyzeSong, StartMeasureAndOffsetPlaceTheRecording) {
   struct Case {
     int32_t lead_ms;  // silence before measure 3 in the recording
@@ -213,25 +214,112 @@ TEST_F(VokarAnalyzeSong, StartMeasureAndOffsetPlaceTheRecording) {
   };
   const std::string measure_3_from_1 = std::to_string(Measure_start(3) - Measure_start(1));
   const Case cases[] = {
-      {0, "--start-measure 3", true},
-      {0, "", false},
+      {0, "--start-measure 3 --offset 0", true},
+      {0, "--offset 0", false},
       {0, "--offset " + measure_3_from_1, true},
       {0, "--start-measure 1 --offset=+" + measure_3_from_1, true},
       {500, "--start-measure 3 --offset -500", true},
-      {500, "--start-measure 3", false},
-      {0, "--start-measure 4", false},
+      {500, "--start-measure 3 --offset 0", false},
+      {0, "--start-measure 4 --offset 0", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("lead " + std::to_string(c.lead_ms) + " ms, options '" + c.options + "'");
     const std::string rec = Write(Render(song_, Measure_start(3), 30, 0, c.lead_ms));
     const Result r = Run_tool("--song " + SONG + " " + c.options + " " + rec, folder_);
     ASSERT_EQ(r.status, 0) << r.err;
-    const double share = Share_at(Parse(r.out), 30);
+    const Report report = Parse(r.out);
+    const double share = Share_at(report, 30);
     if (c.aligned) {
       EXPECT_EQ(share, 1.0) << r.out;
     } else {
       EXPECT_LT(share, 0.6) << r.out;
     }
+    // The value after "--offset " or "--offset=".
+    const std::string offset =
+        std::to_string(std::stoi(c.options.substr(c.options.find("--offset") + 9)));
+    EXPECT_TRUE(report.summary.ends_with("; offset " + offset + " ms (given)")) << report.summary;
+  }
+}
+
+// The offset used, read from the end of the summary line: "; offset -480 ms
+// (found)"; false when the line does not end that way.
+bool Offset_in(const std::string& summary, int32_t* offset, std::string* source) {
+  const size_t at = summary.rfind("; offset ");
+  char text[32] = "";
+  return at != std::string::npos &&
+         std::sscanf(summary.c_str() + at, "; offset %d ms (%31[^)])", offset, text) == 2 &&
+         (*source = text, summary.ends_with(")"));
+}
+
+// Without --offset the recording is placed where its pitch follows the melody,
+// within 10 s either side of the measure's start; the offset found is printed
+// and every note then reads the detuning, where the measure's start alone (an
+// offset of 0) misreads them. The analysis reports a pitch a little after the
+// sound starts, so the offset found may be that much earlier.
+TEST_F(VokarAnalyzeSong, WithoutOffsetTheAlignmentIsFoundAndUsed) {
+  struct Case {
+    const char* name;
+    const midi_pkg::Prepared_song* song;
+    int32_t from;  // song ms of the recording's first sample
+    int32_t lead_ms;
+    std::string options;
+    int32_t expected;  // offset from the measure's start
+  };
+  // Its first measure starts at its first note, 1956 ms into the song.
+  const std::string late_song = std::string(VOKAR_CORPUS_DIR) + "/freedoom1-D_BUNNY.mid";
+  const midi_pkg::Prepared_song late = Load(late_song);
+  ASSERT_EQ(late.measures.at(0).start, 1956);
+  const int32_t m1 = Measure_start(1);
+  const Case cases[] = {
+      {"from the song's time 0", &late, 0, 0, "", -1956},
+      {"from measure 1", &song_, m1, 0, "", 0},
+      {"from measure 3, told so", &song_, Measure_start(3), 0, "--start-measure 3", 0},
+      {"3 s of silence first", &song_, m1, 3000, "", -3000},
+      {"from 4.5 s into measure 1", &song_, m1 + 4500, 0, "", 4500},
+      {"from measure 3, told measure 4", &song_, Measure_start(3), 0, "--start-measure 4",
+       Measure_start(3) - Measure_start(4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string song = c.song == &late ? late_song : SONG;
+    const std::string rec = Write(Render(*c.song, c.from, 30, 0, c.lead_ms));
+    const Result r = Run_tool("--song " + song + " " + c.options + " " + rec, folder_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Report report = Parse(r.out);
+    int32_t offset = 0;
+    std::string source;
+    ASSERT_TRUE(Offset_in(report.summary, &offset, &source)) << report.summary;
+    EXPECT_EQ(source, "found");
+    EXPECT_LE(offset, c.expected) << report.summary;
+    EXPECT_GE(offset, c.expected - 60) << report.summary;
+    EXPECT_GE(report.rows.size(), 6u);
+    EXPECT_EQ(Share_at(report, 30), 1.0) << r.out;
+    if (std::abs(c.expected) >= 1000) {
+      const Result at_0 =
+          Run_tool("--song " + song + " " + c.options + " --offset 0 " + rec, folder_);
+      EXPECT_LT(Share_at(Parse(at_0.out), 30), 0.6) << at_0.out;
+    }
+  }
+}
+
+// A recording with nothing of the melody in it gives no alignment: it is said
+// on stderr and in the summary line, and the offset falls back to 0.
+TEST_F(VokarAnalyzeSong, NoAlignmentInSilenceOrNoise) {
+  std::vector<int16_t> noise(static_cast<size_t>(SECONDS) * RATE);
+  uint32_t state = 12345;  // a fixed linear congruential sequence: the same noise every run
+  for (int16_t& v : noise) {
+    state = state * 1664525u + 1013904223u;
+    v = static_cast<int16_t>(static_cast<int32_t>(state >> 16) - 32768);
+  }
+  std::vector<int16_t> silence(static_cast<size_t>(SECONDS) * RATE, 0);
+  for (const auto& [name, samples] : {std::pair{"silence", &silence}, std::pair{"noise", &noise}}) {
+    SCOPED_TRACE(name);
+    const std::string rec = Write(*samples);
+    const Result r = Run_tool("--song " + SONG + " " + rec, folder_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Report report = Parse(r.out);
+    EXPECT_TRUE(report.summary.ends_with("; offset 0 ms (no alignment found)")) << report.summary;
+    EXPECT_NE(r.err.find("no alignment found"), std::string::npos) << r.err;
   }
 }
 

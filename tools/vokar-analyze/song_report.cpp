@@ -7,6 +7,13 @@
 
 namespace song_report {
 
+namespace {
+
+// Indexed by Offset_source.
+constexpr const char* SOURCE_NAMES[] = {"given", "found", "no alignment found"};
+
+}  // namespace
+
 bool Report::Load(const Request& request, std::string* error) {
   std::string reason;
   // The first candidate stands in for the user's choice, as in vokar-song.
@@ -26,7 +33,8 @@ bool Report::Load(const Request& request, std::string* error) {
              std::to_string(request.start_measure);
     return false;
   }
-  start_ = song_.measures[static_cast<size_t>(request.start_measure - 1)].start + request.offset_ms;
+  measure_start_ = song_.measures[static_cast<size_t>(request.start_measure - 1)].start;
+  given_offset_ = request.offset_ms;
   notes_.reserve(song_.melody_notes.size());
   for (const midi_pkg::Melody_note& n : song_.melody_notes) {
     // The last note may still be open when no end of track closed it.
@@ -38,11 +46,28 @@ bool Report::Load(const Request& request, std::string* error) {
 }
 
 void Report::Add(const data_pkg::Sung_point& point) {
-  points_.push_back({start_ + point.time, point.pitch});
+  points_.push_back({point.time, point.pitch});
+}
+
+void Report::Place(int64_t recording_ms) {
+  if (given_offset_) {
+    offset_ms_ = *given_offset_;
+    source_ = Offset_source::GIVEN;
+  } else {
+    const song_align::Alignment found =
+        song_align::Find(notes_, points_, measure_start_, recording_ms);
+    offset_ms_ = found.offset_ms;
+    source_ = found.found ? Offset_source::FOUND : Offset_source::NOT_FOUND;
+  }
+  start_ = measure_start_ + offset_ms_;
+  end_ = static_cast<int32_t>(std::min<int64_t>(start_ + recording_ms, INT32_MAX));
+  for (sung_notes::Point& p : points_) {
+    p.time += start_;
+  }
 }
 
 void Report::Write(std::FILE* out, int64_t recording_ms) {
-  end_ = static_cast<int32_t>(std::min<int64_t>(start_ + recording_ms, INT32_MAX));
+  Place(recording_ms);
   sung_notes::Scorer scorer;
   scorer.Start(notes_, results_, start_, end_);
   for (const sung_notes::Point& p : points_) {
@@ -64,7 +89,9 @@ void Report::Write(std::FILE* out, int64_t recording_ms) {
     std::fprintf(out, "%d,%d,%d,%s,%d\n", notes_[i].start, notes_[i].length, notes_[i].note,
                  deviation, r.sung ? 1 : 0);
   }
-  std::fprintf(out, "# %s\n", sung_notes::Summary_text(scorer.Get_summary()).c_str());
+  std::fprintf(out, "# %s; offset %d ms (%s)\n",
+               sung_notes::Summary_text(scorer.Get_summary()).c_str(), offset_ms_,
+               SOURCE_NAMES[static_cast<size_t>(source_)]);
 }
 
 bool Report::Plot(const std::string& path, std::string* error) const {

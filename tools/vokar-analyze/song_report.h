@@ -13,17 +13,24 @@
 // median deviation in cents on the pitch class as a plain signed number, e.g.
 // "12" or "-30", empty when the note was not sung; sung 1 or 0), then the
 // summary of the pass on one line starting with "# ", which counts the notes
-// sung in another octave.
+// sung in another octave and ends with the offset used and where it came from:
+// "; offset -480 ms (found)", "(given)", or "; offset 0 ms (no alignment found)".
+//
+// Without a given offset the recording is placed by what was sung (song_align):
+// within 10 s either side of the measure's start, where its pitch best follows
+// the melody.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/data_pkg.h"
 #include "audio/sung_notes.h"
 #include "midi/midi_pkg.h"
+#include "song_align.h"
 
 namespace song_report {
 
@@ -32,10 +39,15 @@ inline constexpr int32_t MAX_TRANSPOSE = 11;
 
 struct Request {
   std::string song;
-  int32_t transpose = 0;      // semitones added to every melody note
-  int32_t offset_ms = 0;      // the recording starts this much later in the song
+  int32_t transpose = 0;  // semitones added to every melody note
+  // The recording starts this much later in the song than the measure; found
+  // from the recording when not given.
+  std::optional<int32_t> offset_ms;
   int32_t start_measure = 1;  // its first sample is at this measure's start
 };
+
+// Where the offset used came from.
+enum class Offset_source { GIVEN, FOUND, NOT_FOUND };
 
 class Report {
  public:
@@ -44,18 +56,30 @@ class Report {
   bool Load(const Request& request, std::string* error);
   // A stored sung point of the recording (time in ms from its first sample).
   void Add(const data_pkg::Sung_point& point);
-  // Judges the notes over the recording's length and writes the CSV.
+  // Places the recording (finding the offset when none was given), judges the
+  // notes over its length and writes the CSV.
   void Write(std::FILE* out, int64_t recording_ms);
+  // The offset used and where it came from (after Write).
+  int32_t Offset_ms() const { return offset_ms_; }
+  Offset_source Source() const { return source_; }
   // The picture of the pass (after Write). False, with the reason, on failure.
   bool Plot(const std::string& path, std::string* error) const;
 
  private:
+  // The offset, then the points moved onto the song's time line.
+  void Place(int64_t recording_ms);
+
   midi_pkg::Prepared_song song_;
   std::vector<sung_notes::Melody_note> notes_;
   std::vector<sung_notes::Note_result> results_;
-  std::vector<sung_notes::Point> points_;  // song ms
-  int32_t start_ = 0;                      // song ms of the recording's first sample
-  int32_t end_ = 0;                        // song ms of its end
+  // Recording ms as they come, song ms once Write has placed the recording.
+  std::vector<sung_notes::Point> points_;
+  std::optional<int32_t> given_offset_;
+  int32_t measure_start_ = 0;  // song ms of the measure the offset counts from
+  int32_t offset_ms_ = 0;
+  Offset_source source_ = Offset_source::GIVEN;
+  int32_t start_ = 0;  // song ms of the recording's first sample
+  int32_t end_ = 0;    // song ms of its end
 };
 
 }  // namespace song_report

@@ -38,6 +38,7 @@
 #include "audio/process_pkg.h"
 #include "core/common_types.h"
 #include "platform/wave_in/wave_in.h"
+#include "song_align.h"
 #include "song_report.h"
 #include "support/command_line.h"
 
@@ -52,7 +53,8 @@ constexpr command_line::Option SONG = {"song", 's', command_line::Value::REQUIRE
 constexpr command_line::Option TRANSPOSE = {"transpose", 't', command_line::Value::REQUIRED, "N",
                                             "with --song: the song transposed by N (-11..11)"};
 constexpr command_line::Option OFFSET = {"offset", 'o', command_line::Value::REQUIRED, "MS",
-                                         "with --song: the recording starts MS ms later"};
+                                         "with --song: the recording starts MS ms later "
+                                         "(found when not given)"};
 constexpr command_line::Option START_MEASURE = {
     "start-measure", 'm', command_line::Value::REQUIRED, "M",
     "with --song: the recording starts at measure M (1)"};
@@ -73,7 +75,9 @@ constexpr const char* DESCRIPTION =
     "With --song, the recording (its first sample at the start of the measure,\n"
     "moved by the offset, which may be negative) is checked against the song's\n"
     "melody: one CSV row start_ms,length_ms,note,deviation_cents,sung per note\n"
-    "longer than 300 ms, then a summary line starting with '#'.";
+    "longer than 300 ms, then a summary line starting with '#' that ends with the\n"
+    "offset used. Without --offset, the offset within 10 s either way where the\n"
+    "sung pitch best follows the melody is found and used.";
 
 // Offsets within a day keep every song time within 32 bits.
 constexpr int32_t MAX_OFFSET_MS = 86'400'000;
@@ -364,6 +368,12 @@ int main(int argc, char** argv) {
   }
   if (options.song_mode) {
     report.Write(stdout, samples * 1000 / options.rate);
+    if (report.Source() == song_report::Offset_source::NOT_FOUND) {
+      std::fprintf(stderr,
+                   "vokar-analyze: no alignment found (too little of the recording follows the "
+                   "melody within %d s of the measure's start); offset 0 used, give --offset\n",
+                   song_align::SEARCH_MS / 1000);
+    }
   }
   std::fflush(stdout);
   if (std::string error; !options.plot.empty() && !report.Plot(options.plot, &error)) {
