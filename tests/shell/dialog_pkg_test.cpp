@@ -359,6 +359,21 @@ TEST_F(Dialog_layout, track_dialog_shows_a_long_name_and_every_program_whole) {
   }
 }
 
+// The list of many candidates: its buttons whole and apart, and a line with a
+// three-digit row, a 25-character name and any program name whole inside the
+// list (its border, a 4-pixel margin and the 4-pixel scroll mark take 12).
+TEST_F(Dialog_layout, track_list_shows_every_line_whole) {
+  auto rows = dialog_pkg::Track_rows(Candidates(dialog_pkg::MAX_TRACK_ROWS + 1));
+  auto dialog = dialog_pkg::Track_template(rows);
+  Expect_whole(*dialog, dialog_pkg::TRACK_DIALOG_WIDTH);
+  const int list_width = Combo_width(*dialog, dialog_pkg::TRACK_LIST_ID);
+  dialog_pkg::Track_row row{999, " 999: " + std::string(25, 'x'), ""};
+  for (const char* program : PROGRAMS) {
+    row.program = program;
+    EXPECT_LE(Text_width(dialog_pkg::Track_list_line(row)) + 12, list_width) << program;
+  }
+}
+
 TEST(Dialog_pkg, centring_truncates_toward_zero) {
   struct Case {
     window::Rect main;
