@@ -227,7 +227,7 @@ constexpr command_line::Option STATE_DIR = {"state-dir", 0, command_line::Value:
                                             "work in DIR, made when missing"};
 constexpr command_line::Option DEFAULT_STATE_DIR = {
     "default-state-dir", 0, command_line::Value::NONE, "",
-    "work in $XDG_STATE_HOME/vokar (~/.local/state/vokar), made when missing"};
+    "work in $XDG_STATE_HOME/vokar, made when missing"};
 constexpr command_line::Option CALIBRATE = {
     "calibrate", 0, command_line::Value::NONE, "",
     "measure and keep the latency of the stored devices (no window)"};
