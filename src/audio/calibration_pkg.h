@@ -57,6 +57,14 @@ inline constexpr int32_t MANUAL_MAX_MS = common_types::LATENCY_MAX_MS;
 inline constexpr int32_t PROGRAM = 71;
 inline constexpr int32_t CHANNEL = 0;
 inline constexpr int32_t VELOCITY = 127;
+// The voicing peak of the analysis while it measures (erb_filters; 1000 while
+// singing). The synthesizer's notes through a digital loopback at unity gain
+// peak at 600..1000 in the band of their fundamental, most of them under the
+// singing rule; a real acoustic path is 20..40 dB quieter still (6..100). 4 is
+// 48 dB under the singing rule, still above a quiet room's noise in one band;
+// noise that passes is unlikely to make a run of ONSET_POINTS points of the
+// note's pitch class.
+inline constexpr float VOICING_PEAK = 4.0f;
 
 struct Sent_note {
   int32_t start = 0;  // ms

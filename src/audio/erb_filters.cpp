@@ -89,6 +89,7 @@ int32_t current_fs = 0;
 int32_t previous_count = 0;
 std::array<int16_t, BANDS> band_peak{};
 std::vector<float> input_buffer;
+float voicing_peak = VOICING_PEAK;
 Filter_kernel filter_kernel = Fast_filter;
 Distance_kernel distance_kernel = Fast_distances;
 
@@ -299,7 +300,7 @@ float Find_pitch(int32_t band, Analysis_buffer& a) {
     if (peak > 32767.0f) {
       peak = 32767.0f;
     }
-    if (peak > 1000.0f) {
+    if (peak > voicing_peak) {
       level = static_cast<int16_t>(Nearest(peak));
       double* d = a.distances.data();
       distance_kernel(window, length, lo, hi, d);
@@ -368,6 +369,14 @@ Note_octave Note_of(float frequency) {
   const int32_t note = ((m % 12) + 12) % 12;
   const int32_t octave = (m - note) / 12 - 2;
   return {note, octave};
+}
+
+void Set_voicing_peak(float peak) {
+  voicing_peak = peak;
+}
+
+float Voicing_peak() {
+  return voicing_peak;
 }
 
 void Set_kernels(Filter_kernel filter, Distance_kernel distance) {

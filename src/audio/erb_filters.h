@@ -130,6 +130,18 @@ struct Analysis_buffer {
   void Reset(int32_t fs, int32_t buffer_size_bytes);
 };
 
+// A window is analysed for its pitch only when the largest |value| of its band
+// output exceeds the voicing peak; quieter windows are unvoiced points of level
+// 0. VOICING_PEAK is the rule while singing; the latency calibration lowers it
+// while it measures (its notes come back through speakers and microphone far
+// quieter than a voice sung into the microphone) and sets it back after.
+// Lowering it is the same as a gain before the analysis that never clips: the
+// period search does not depend on the scale of the values, only the stored
+// level does, and that stays the band's own.
+inline constexpr float VOICING_PEAK = 1000.0f;
+void Set_voicing_peak(float peak);
+float Voicing_peak();
+
 // Analyses every complete window of the pending stretch on band j (2..38): one
 // sung point per window through data_pkg::Add_sung_point, advancing r and
 // samples_consumed by hop per window. Returns the mean frequency of the voiced

@@ -45,6 +45,7 @@ struct Run_state {
   // Capture went away during the run (the device, or the sound server behind
   // it): the run ends at once and nothing it heard is taken.
   bool lost = false;
+  float voicing_peak = 0;  // the analysis's own, put back at the end
   std::vector<data_pkg::Sung_point> heard;
   void (*show_result)(int16_t, float, int32_t, int32_t, int32_t) = nullptr;
 };
@@ -162,6 +163,7 @@ void Finish(Run_state& r, bool own_capture) {
     win_audio::Stop_lecture();
     process_pkg::Set_capture_lost(nullptr);
   }
+  erb_filters::Set_voicing_peak(r.voicing_peak);
   if (r.midi != 0) {
     midi_out::Close(r.midi);
   }
@@ -201,6 +203,8 @@ Outcome Measure(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t), 
   midi_out::Short_msg(r.midi, static_cast<uint32_t>((0xC0 | calibration_pkg::CHANNEL) |
                                                     calibration_pkg::PROGRAM << 8));
   run = &r;
+  r.voicing_peak = erb_filters::Voicing_peak();
+  erb_filters::Set_voicing_peak(calibration_pkg::VOICING_PEAK);
   process_pkg::Set_show_result(On_buffer);
   process_pkg::Set_point_observer(Collect, nullptr);
   if (own_capture) {

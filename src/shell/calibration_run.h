@@ -1,7 +1,8 @@
 // Latency calibration, the run: the calibration sequence played on the chosen
 // MIDI device (built-in synthesizer or port alike) while the chosen microphone
-// is captured and analysed exactly as when singing (the data window, the filter
-// bank, the period search, the 13-value median), each note sent when the
+// is captured and analysed as when singing (the data window, the filter bank,
+// the period search, the 13-value median), only with the voicing peak lowered
+// to calibration_pkg::VOICING_PEAK while it measures, each note sent when the
 // analysis clock reaches it and stamped with that clock, as the player does.
 // Then calibration_pkg finds the delay.
 //

@@ -3,7 +3,8 @@
 // a fixed latency brings the speakers' sound back into the microphone, and the
 // program's own analysis hears it. Two loopback latencies must give results
 // that differ by the difference of the settings, each steady over repeated
-// runs. With nothing coming back, or the
+// runs, with the microphone at unity gain and 20 dB down (a real acoustic path
+// is quieter still than a digital loopback). With nothing coming back, or the
 // sound server gone at any moment of the run, the run says why, fails and
 // stores nothing.
 #include <fcntl.h>
@@ -83,10 +84,9 @@ class Calibration_on_server : public ::testing::Test {
   }
 
   // The speakers' monitor fed back into the microphone, latency_msec fixed,
-  // the microphone at the given linear gain. The synthesizer plays softly
-  // (peaks near -24 dBFS): the microphone is turned up (+36 dB) as a user
-  // holds it near the speakers.
-  void Loop_back(int ms, double microphone_gain = 64.0) {
+  // the microphone at the given linear gain (1 = unity: the synthesizer's
+  // level as it plays).
+  void Loop_back(int ms, double microphone_gain = 1.0) {
     if (!loopback_.empty()) {
       ASSERT_EQ(server_.Pactl({"unload-module", loopback_}), 0);
     }
@@ -163,16 +163,28 @@ class Calibration_on_server : public ::testing::Test {
   std::string loopback_;
 };
 
-TEST_F(Calibration_on_server, TwoLoopbackLatenciesThroughTheSynthesizer) {
+// The microphone's level: as the loopback delivers it, and 20 dB down.
+struct Level {
+  const char* name;
+  double gain;
+};
+const Level LEVELS[] = {{"unity", 1.0}, {"minus_20_dB", 0.1}};
+
+class Calibration_at_level : public Calibration_on_server,
+                             public ::testing::WithParamInterface<Level> {};
+
+TEST_P(Calibration_at_level, TwoLoopbackLatenciesThroughTheSynthesizer) {
+  const Level& level = GetParam();
   struct Setting {
     int loopback_ms;
     std::vector<Calibration> runs;
   };
   Setting settings[] = {{100, {}}, {300, {}}};
   for (Setting& s : settings) {
-    Loop_back(s.loopback_ms);
+    Loop_back(s.loopback_ms, level.gain);
     for (int run = 0; run < 2; ++run) {
-      Calibration c = Calibrate("loop" + std::to_string(s.loopback_ms) + "_" + std::to_string(run));
+      Calibration c = Calibrate(std::string(level.name) + "_loop" + std::to_string(s.loopback_ms) +
+                                "_" + std::to_string(run));
       ASSERT_EQ(c.status, 0) << c.err << c.log;
       ASSERT_TRUE(c.parsed) << c.out;
       EXPECT_EQ(c.sent, 8);
@@ -187,10 +199,15 @@ TEST_F(Calibration_on_server, TwoLoopbackLatenciesThroughTheSynthesizer) {
     EXPECT_NEAR(s.runs[0].latency, s.runs[1].latency, 10) << "loopback " << s.loopback_ms;
   }
   const int measured = settings[1].runs[0].latency - settings[0].runs[0].latency;
-  std::printf("difference of the results %d ms for a difference of the settings of %d ms\n",
-              measured, settings[1].loopback_ms - settings[0].loopback_ms);
+  std::printf("%s: difference of the results %d ms for a difference of the settings of %d ms\n",
+              level.name, measured, settings[1].loopback_ms - settings[0].loopback_ms);
   EXPECT_NEAR(measured, settings[1].loopback_ms - settings[0].loopback_ms, 15);
 }
+
+INSTANTIATE_TEST_SUITE_P(Microphone, Calibration_at_level, ::testing::ValuesIn(LEVELS),
+                         [](const ::testing::TestParamInfo<Level>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(Calibration_on_server, NothingComesBack) {
   const Calibration c = Calibrate("silent");
