@@ -457,7 +457,7 @@ void Draw_score(int32_t now) {
   data_pkg::For_each_sung(t_left, now, walker);
 
   // How the played notes were sung, over the curve so that it stays legible.
-  internal::Draw_note_marks(dc, h, t_left, now);
+  internal::Draw_note_marks(dc, w, h, t_left, now);
   internal::Draw_pass_summary(dc, w, h);
   internal::Draw_latency_mark(dc, w, h);
 

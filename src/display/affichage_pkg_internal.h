@@ -94,9 +94,9 @@ struct State {
 extern State state;
 
 // How each note was sung (affichage_pkg_marks.cpp): the labels beside the played
-// notes of [from, now] that were sung, and the last pass's summary line along
-// the bottom of the score.
-void Draw_note_marks(gdi::Dc* dc, int32_t height, int32_t from, int32_t now);
+// notes of [from, now] that were sung, inside the score's width x height, and the
+// last pass's summary line along the bottom of the score.
+void Draw_note_marks(gdi::Dc* dc, int32_t width, int32_t height, int32_t from, int32_t now);
 void Draw_pass_summary(gdi::Dc* dc, int32_t width, int32_t height);
 // The applied latency in the bottom right corner; nothing when it is 0.
 void Draw_latency_mark(gdi::Dc* dc, int32_t width, int32_t height);

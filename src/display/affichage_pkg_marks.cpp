@@ -1,5 +1,7 @@
 // How each played note was sung, on the score: the median deviation beside
-// every long note that was sung, and the summary line of the last pass.
+// every long note that was sung, and the summary line of the last pass. The
+// labels are laid out by label_layout: none covers another (the longer note's
+// label keeps its place) and none is cut at the score's edges.
 //
 // Everything comes from the histories at each redraw, like the rest of the
 // picture, so a frozen score browsed back shows the marks of what it shows. The
@@ -13,6 +15,7 @@
 #include "core/intl_en.h"
 #include "display/affichage_pkg.h"
 #include "display/affichage_pkg_internal.h"
+#include "display/label_layout.h"
 
 namespace affichage_pkg {
 
@@ -28,8 +31,7 @@ constexpr gdi::Color LABEL_IN_TUNE = gdi::RGB(90, 90, 90);
 constexpr gdi::Color LABEL_SHARP = gdi::RGB(205, 95, 0);
 constexpr gdi::Color LABEL_FLAT = gdi::RGB(30, 80, 210);
 constexpr gdi::Color SUMMARY_TEXT = gdi::RGB(40, 40, 40);
-constexpr int32_t LABEL_HEIGHT = 16;  // pixels above a bar for its label
-constexpr int32_t LABEL_WIDTH = 120;
+constexpr int32_t LABEL_HEIGHT = 16;  // pixels: one line of labels
 
 template <size_t N>
 struct Note_table {
@@ -40,6 +42,18 @@ struct Note_table {
 
 Note_table<VISIBLE_NOTES> visible;
 Note_table<data_pkg::NOTE_RING_SIZE> pass_notes;
+
+// The labels of one picture: their texts, then where they go (label_layout).
+struct Mark {
+  std::array<char, 16> text{};
+  size_t length = 0;
+  gdi::Color color = 0;
+  std::string_view Text() const { return {text.data(), length}; }
+};
+std::array<Mark, VISIBLE_NOTES> marks;
+std::array<label_layout::Label, VISIBLE_NOTES> label_boxes;
+std::array<label_layout::Placement, VISIBLE_NOTES> label_places;
+std::array<uint32_t, VISIBLE_NOTES> label_order;
 
 int32_t latency_mark_ms = 0;  // a whole pass: as much as the history keeps
 sung_notes::Scorer scorer;
@@ -83,13 +97,11 @@ gdi::Color Label_color(const sung_notes::Note_result& r) {
 
 namespace internal {
 
-void Draw_note_marks(gdi::Dc* dc, int32_t height, int32_t from, int32_t now) {
+void Draw_note_marks(gdi::Dc* dc, int32_t width, int32_t height, int32_t from, int32_t now) {
   Judge(visible, from, now);
   // The DC's font and text state change only when there is a label to write.
-  bool selected = false;
+  size_t count = 0;
   gdi::Font* font = nullptr;
-  int32_t mode = 0;
-  gdi::Color color = 0;
   for (size_t i = 0; i < visible.count; ++i) {
     const sung_notes::Melody_note& n = visible.notes[i];
     const sung_notes::Note_result& r = visible.results[i];
@@ -102,25 +114,37 @@ void Draw_note_marks(gdi::Dc* dc, int32_t height, int32_t from, int32_t now) {
     if (y < 0 || y > height - 1) {
       continue;
     }
-    if (!selected) {
-      selected = true;
+    if (count == 0) {
       font = gdi::Select_object(dc, Font_14);
-      mode = gdi::Set_bk_mode(dc, gdi::TRANSPARENT);
-      color = gdi::Set_text_color(dc, LABEL_IN_TUNE);
     }
-    char label[16];
-    const size_t length = sung_notes::Label(r, label);
-    const int32_t x = X_of_time(n.start);
-    gdi::Rect box{x, y - state.half_bar - LABEL_HEIGHT, x + LABEL_WIDTH, y - state.half_bar};
-    gdi::Set_text_color(dc, Label_color(r));
-    gdi::Draw_text(dc, std::string_view(label, length), &box,
-                   gdi::DT_LEFT | gdi::DT_BOTTOM | gdi::DT_SINGLELINE);
+    Mark& m = marks[count];
+    m.length = sung_notes::Label(r, m.text);
+    m.color = Label_color(r);
+    label_boxes[count++] = {.x = X_of_time(n.start),
+                            .bar_top = y - state.half_bar,
+                            .bar_bottom = y + state.half_bar,
+                            .width = gdi::Get_text_extent(dc, m.Text()).cx,
+                            .height = LABEL_HEIGHT,
+                            .rank = n.length};
   }
-  if (selected) {
-    gdi::Set_text_color(dc, color);
-    gdi::Set_bk_mode(dc, mode);
-    gdi::Select_object(dc, font);
+  if (count == 0) {
+    return;
   }
+  label_layout::Place(std::span(label_boxes.data(), count), {0, 0, width, height}, label_places,
+                      label_order);
+  const int32_t mode = gdi::Set_bk_mode(dc, gdi::TRANSPARENT);
+  const gdi::Color color = gdi::Set_text_color(dc, LABEL_IN_TUNE);
+  for (size_t i = 0; i < count; ++i) {
+    const label_layout::Placement& p = label_places[i];
+    if (p.shown) {
+      gdi::Rect box{p.box.left, p.box.top, p.box.right, p.box.bottom};
+      gdi::Set_text_color(dc, marks[i].color);
+      gdi::Draw_text(dc, marks[i].Text(), &box, gdi::DT_LEFT | gdi::DT_BOTTOM | gdi::DT_SINGLELINE);
+    }
+  }
+  gdi::Set_text_color(dc, color);
+  gdi::Set_bk_mode(dc, mode);
+  gdi::Select_object(dc, font);
 }
 
 void Draw_pass_summary(gdi::Dc* dc, int32_t width, int32_t height) {

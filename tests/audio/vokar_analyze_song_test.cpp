@@ -131,6 +131,25 @@ double Share_at(const Report& report, int32_t cents) {
   return report.rows.empty() ? 0.0 : static_cast<double>(right) / report.rows.size();
 }
 
+// The picture as RGB rows; empty (with a test failure) when it does not decode.
+std::vector<uint8_t> Read_png(const fs::path& path, int32_t* width, int32_t* height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.string().c_str())) {
+    ADD_FAILURE() << image.message;
+    return {};
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    ADD_FAILURE() << image.message;
+    return {};
+  }
+  *width = static_cast<int32_t>(image.width);
+  *height = static_cast<int32_t>(image.height);
+  return pixels;
+}
+
 class VokarAnalyzeSong : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -333,14 +352,9 @@ TEST_F(VokarAnalyzeSong, PlotIsAPngWithTheCurveOverTheNotes) {
       "--song " + SONG + " --start-measure 3 --plot " + plot.string() + " " + rec, folder_);
   ASSERT_EQ(r.status, 0) << r.err;
 
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, plot.string().c_str())) << image.message;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
-  const auto width = static_cast<int32_t>(image.width);
-  const auto height = static_cast<int32_t>(image.height);
+  int32_t width = 0, height = 0;
+  const std::vector<uint8_t> pixels = Read_png(plot, &width, &height);
+  ASSERT_FALSE(pixels.empty());
   EXPECT_GE(width, SECONDS * 30);
   EXPECT_GE(height, 100);
   auto is = [&](int32_t x, int32_t y, uint8_t red, uint8_t green, uint8_t blue) {
@@ -366,6 +380,30 @@ TEST_F(VokarAnalyzeSong, PlotIsAPngWithTheCurveOverTheNotes) {
   }
   EXPECT_GE(columns, 100);
   EXPECT_GE(with_curve, columns * 8 / 10) << with_curve << " of " << columns;
+}
+
+// The notes' labels stay inside the plot: nothing is written in the margin on
+// its right (the last 12 columns, beside the semitone lines), even for the
+// notes that start just before the recording ends.
+TEST_F(VokarAnalyzeSong, PlotLabelsStayInsideThePlot) {
+  for (const int32_t from : {Measure_start(3), Measure_start(3) + 250, Measure_start(3) + 600}) {
+    SCOPED_TRACE("from " + std::to_string(from));
+    const std::string rec = Write(Render(song_, from, 30, 0, 0));
+    const fs::path plot = folder_ / "plot.png";
+    const Result r = Run_tool("--song " + SONG + " --plot " + plot.string() + " " + rec, folder_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    int32_t width = 0, height = 0;
+    const std::vector<uint8_t> pixels = Read_png(plot, &width, &height);
+    ASSERT_FALSE(pixels.empty());
+    int ink = 0;
+    for (int32_t y = 0; y < height - 26; ++y) {  // above the seconds
+      for (int32_t x = width - 12; x < width; ++x) {
+        const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
+        ink += p[0] < 200 && p[0] == p[1] && p[1] == p[2] ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(ink, 0);
+  }
 }
 
 // Each bad invocation exits with status 2 and says why on stderr, with nothing

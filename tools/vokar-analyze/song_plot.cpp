@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <vector>
 
+#include "display/label_layout.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/surface.h"
 
@@ -20,6 +22,7 @@ constexpr int32_t MIN_PLOT_WIDTH = 480;
 constexpr int32_t SEMITONE = 10;       // pixels between two semitone lines
 constexpr int32_t HALF_BAR = 3;        // a note bar is 2 x 3 + 1 pixels high
 constexpr int32_t LABEL_INDENT = 4;    // clears the 3-pixel curve at the note's start
+constexpr int32_t LABEL_HEIGHT = 15;   // one line of the notes' labels
 constexpr int32_t MARGIN_NOTE = 2;     // semitones shown beyond the highest and lowest note
 constexpr int32_t MIN_SEMITONES = 12;  // the pitch range shown is at least an octave
 constexpr int32_t CURVE_REACH = 12;    // sung pitch shown at most this far beyond the melody
@@ -216,15 +219,32 @@ void Draw_notes(const Canvas& c, const Input& in) {
 
 // Drawn after the curve and a little right of the note's start: the voice
 // moving onto a note climbs or falls there, and would hide the label's sign.
+// Laid out as on the score: none covers another, none leaves the plot.
 void Draw_note_labels(const Canvas& c, const Input& in) {
+  struct Mark {
+    char text[16];
+    size_t length;
+  };
+  std::vector<Mark> marks;
+  std::vector<label_layout::Label> labels;
   for (size_t i = 0; i < in.notes.size() && i < in.results.size(); ++i) {
     if (Shown(in, in.notes[i]) && in.results[i].sung) {
       const Bar b = Bar_of(c, in.notes[i]);
-      char label[16];
-      const size_t length = sung_notes::Label(in.results[i], label);
-      Text(c, std::string_view(label, length),
-           {b.x0 + LABEL_INDENT, b.y - HALF_BAR - 16, b.x1 + 80, b.y - HALF_BAR - 1},
-           gdi::DT_LEFT | gdi::DT_BOTTOM, {40, 40, 40});
+      Mark& m = marks.emplace_back();
+      m.length = sung_notes::Label(in.results[i], m.text);
+      const gdi::Size size = gdi::Get_text_extent(c.dc, std::string_view(m.text, m.length));
+      labels.push_back({b.x0 + LABEL_INDENT, b.y - HALF_BAR - 1, b.y + HALF_BAR + 2, size.cx,
+                        LABEL_HEIGHT, in.notes[i].length});
+    }
+  }
+  std::vector<label_layout::Placement> places(labels.size());
+  std::vector<uint32_t> order(labels.size());
+  label_layout::Place(labels, {LEFT, TOP, c.Plot_right(), c.Plot_bottom()}, places, order);
+  for (size_t i = 0; i < marks.size(); ++i) {
+    if (places[i].shown) {
+      const label_layout::Box& box = places[i].box;
+      Text(c, std::string_view(marks[i].text, marks[i].length),
+           {box.left, box.top, box.right, box.bottom}, gdi::DT_LEFT | gdi::DT_BOTTOM, {40, 40, 40});
     }
   }
 }

@@ -5,7 +5,8 @@
 // measures numbered along the top); pitch runs upwards, one line per semitone,
 // labelled with note names in the program's octave numbering (MIDI 60 = C3).
 // Judged notes are coloured by how they were sung (in tune, sharp, flat, not
-// sung) and carry their deviation; the sung curve is drawn over them in red.
+// sung) and carry their deviation, laid out as on the score (label_layout); the
+// sung curve is drawn over them in red.
 #pragma once
 
 #include <cstdint>
