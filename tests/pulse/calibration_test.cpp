@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +158,34 @@ class Calibration_on_server : public ::testing::Test {
     return c;
   }
 
+  // The whole program on this server with the synthesizer and the server's
+  // microphone chosen, started, then Options, "Calibrate latency...", Measure
+  // clicked (the measurement starts at once).
+  std::unique_ptr<app::Program> Measure_in_the_program() {
+    std::map<std::string, std::string> env = server_.Client_env();
+    env["VOKAR_MIC_FILE"] = "";
+    env["VOKAR_MIDI_JOURNAL"] = "";
+    auto program = std::make_unique<app::Program>(env);
+    program->Write_debug("init\n");
+    testlib::Write_file(program->Config_dir() + "/settings",
+                        std::string("vokar-settings 1\nMicroNum\tint\t0\nMicroStr\tstr\t") +
+                            Pulse_server::MIC_DESCRIPTION + "\nMidiNum\tint\t0\nMidiStr\tstr\t" +
+                            synth_ + "\nFreq\tint\t44100\n");
+    program->Start();
+    EXPECT_TRUE(program->Sync());
+    EXPECT_GE(app::Ms_until_logged(*program, "Start_appli: OK", Clock::now()), 0) << program->Log();
+    program->Command(Dialog_click(202, 133));  // Options: Calibrate latency...
+    program->Command(Dialog_click(40, 50));    // Latency: Measure
+    const auto& options = app::Program_layout()[common_types::OPTIONS_ID];
+    program->Click(options.Centre_x(), options.Centre_y());
+    return program;
+  }
+  // The control command of a click at a point of a dialog, in dialog units.
+  static std::string Dialog_click(int x, int y) {
+    const app::Dialog_units u = app::Template_dialog_units();
+    return "answer click " + std::to_string(u.X(x)) + " " + std::to_string(u.Y(y));
+  }
+
   Pulse_server server_;
   testlib::Temp_dir folder_;
   std::string synth_;
@@ -256,33 +285,14 @@ TEST_F(Calibration_on_server, MeasuredFromTheOptionsDialogOfTheRunningProgram) {
   const Calibration command = Calibrate("command");
   ASSERT_EQ(command.status, 0) << command.err << command.log;
 
-  std::map<std::string, std::string> env = server_.Client_env();
-  env["VOKAR_MIC_FILE"] = "";
-  env["VOKAR_MIDI_JOURNAL"] = "";
-  app::Program program(env);
-  program.Write_debug("init\n");
-  testlib::Write_file(program.Config_dir() + "/settings",
-                      std::string("vokar-settings 1\nMicroNum\tint\t0\nMicroStr\tstr\t") +
-                          Pulse_server::MIC_DESCRIPTION + "\nMidiNum\tint\t0\nMidiStr\tstr\t" +
-                          synth_ + "\nFreq\tint\t44100\n");
-  program.Start();
-  ASSERT_TRUE(program.Sync());
-  ASSERT_GE(app::Ms_until_logged(program, "Start_appli: OK", std::chrono::steady_clock::now()), 0)
-      << program.Log();
-  const app::Dialog_units u = app::Template_dialog_units();
-  auto click = [&u](int x, int y) {
-    return "answer click " + std::to_string(u.X(x)) + " " + std::to_string(u.Y(y));
-  };
-  program.Command(click(202, 133));  // Options: Calibrate latency...
-  program.Command(click(40, 50));    // Latency: Measure
-  const auto& options = app::Program_layout()[common_types::OPTIONS_ID];
   const auto clicked = std::chrono::steady_clock::now();
-  program.Click(options.Centre_x(), options.Centre_y());
+  const std::unique_ptr<app::Program> started = Measure_in_the_program();
+  app::Program& program = *started;
   ASSERT_GE(app::Ms_until_logged(program, "Calibration: ", clicked, 30000), 0) << program.Log();
   // The dialog's answers once the measurement is over.
   program.Command("answer snapshot " + program.Path("latency.png"));
-  program.Command(click(110, 96));   // Latency: OK
-  program.Command("answer key 27");  // Options: Escape
+  program.Command(Dialog_click(110, 96));  // Latency: OK
+  program.Command("answer key 27");        // Options: Escape
   ASSERT_TRUE(program.Sync()) << program.Log();
   const std::string log = program.Log();
   std::string journal;
@@ -309,6 +319,39 @@ TEST_F(Calibration_on_server, MeasuredFromTheOptionsDialogOfTheRunningProgram) {
   EXPECT_TRUE(std::filesystem::exists(program.Path("latency.png")));
   program.Command("close");
   EXPECT_EQ(program.Wait_exit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The sound server killed while the dialog measures: the measurement ends at
+// once with the loss as its reason, the program runs on, nothing is stored.
+TEST_F(Calibration_on_server, TheServerGoneWhileTheDialogMeasuresIsSaid) {
+  Loop_back(100);
+  const auto clicked = Clock::now();
+  const std::unique_ptr<app::Program> started = Measure_in_the_program();
+  app::Program& program = *started;
+  ASSERT_GE(app::Ms_until_logged(program, "Calibrating: ", clicked, 20000), 0) << program.Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+  const auto killed = Clock::now();
+  server_.Kill();
+  const double ended_ms = app::Ms_until_logged(program, "Calibration: ", killed, 20000);
+  std::printf("killed 1700 ms into the sequence: the dialog's measurement ended %.0f ms later\n",
+              ended_ms);
+  ASSERT_GE(ended_ms, 0) << program.Log();
+  program.Command(Dialog_click(220, 96));  // Latency: Cancel
+  program.Command("answer key 27");        // Options: Escape
+  ASSERT_TRUE(program.Sync()) << program.Log();
+  const std::string log = program.Log();
+  EXPECT_NE(log.find("Calibration: capture lost, "), std::string::npos) << log;
+  EXPECT_NE(log.find("ms: Microphone lost: the measurement was cut short"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Latency of the devices"), std::string::npos) << log;
+  EXPECT_EQ(testlib::Read_file(program.Config_dir() + "/settings").find("Latencies"),
+            std::string::npos);
+  program.Command("close");
+  EXPECT_EQ(program.Wait_exit(), 0) << program.Log();
 }
 
 }  // namespace
