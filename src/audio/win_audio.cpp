@@ -51,13 +51,17 @@ void Install_error_texts() {
 namespace {
 
 // The steps of Start_lecture; the first failing one is given to failed (its
-// result and label), which may throw, and the answer is then false.
+// result and label), which may throw, and the answer is then false. reply:
+// the device is opened in the background and reply told when it is open.
 template <class Failed>
-bool Open_and_start(Failed&& failed) {
+bool Open_and_start(Failed&& failed, window::Window* reply = nullptr) {
   Stop_lecture();
   const int32_t n = Settings.Buffer_size;
-  uint32_t result =
-      wave_in::Open(&device, Settings.Wave_in_device, Capture_format(), process_pkg::Data_window());
+  uint32_t result = reply == nullptr ? wave_in::Open(&device, Settings.Wave_in_device,
+                                                     Capture_format(), process_pkg::Data_window())
+                                     : wave_in::Open_in_background(
+                                           &device, Settings.Wave_in_device, Capture_format(),
+                                           process_pkg::Data_window(), reply);
   if (result != wave_in::MMSYSERR_NOERROR) {
     device = 0;
     failed(result, "Win_Audio.Start_lecture: waveInOpen");
@@ -100,10 +104,12 @@ void Start_lecture() {
   });
 }
 
-bool Try_start_lecture(std::string* reason) {
-  const bool started = Open_and_start([reason](uint32_t result, const char* label) {
-    *reason = std::string(label) + ": " + wave_in::Error_text(result);
-  });
+bool Try_start_lecture(std::string* reason, window::Window* reply) {
+  const bool started = Open_and_start(
+      [reason](uint32_t result, const char* label) {
+        *reason = std::string(label) + ": " + wave_in::Error_text(result);
+      },
+      reply);
   if (!started) {
     Stop_lecture();
   }

@@ -24,7 +24,11 @@ void Start_lecture();
 // Start_lecture without the fatal path, for capture that opens again on its
 // own: on failure the device is released, *reason gets the wave-input error
 // text (with the failing step) and the answer is false; nothing is shown.
-bool Try_start_lecture(std::string* reason);
+// With reply, the device is opened without waiting for the sound server
+// (wave_in::Open_in_background): true then means asked for, the buffers queued
+// and capture started, and wave_in::MM_WIM_OPENED to reply says how the open
+// went.
+bool Try_start_lecture(std::string* reason, window::Window* reply = nullptr);
 // The number of the capture device whose name is exactly name, or -1 when no
 // device of that name is present (an empty name is never present).
 int32_t Find_microphone(const std::string& name);

@@ -222,6 +222,9 @@ intptr_t Handle(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
     case messages::MM_MIXM_CONTROL_CHANGE:
       Fader_from_mixer();
       return 0;
+    case wave_in::MM_WIM_OPENED:
+      Capture_opened(static_cast<uint32_t>(p), static_cast<uint32_t>(q));
+      return 0;
     case WM_MIDI_DEVICE_LOST:
       Stop_playback();
       utils_pkg::Message_box(intl_en::CAPTION_MIDI, std::string(intl_en::MIDI_DEVICE_LOST) +

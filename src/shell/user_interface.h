@@ -59,6 +59,10 @@ void Start_capture();
 // now and then and reopens it; while it runs, watches whether it keeps up with
 // real time (a log line and a notice when it falls behind, and when it is back).
 void Poll_capture();
+// wave_in::MM_WIM_OPENED to the main window: the device Poll_capture asked
+// for is open (capture runs from here: mixer, fader, time base, notice) or
+// failed (waited for again).
+void Capture_opened(uint32_t device, uint32_t result);
 // Capture runs behind real time now: the notice stands where the band levels
 // are drawn, and the analysed buffers leave it there.
 bool Capture_behind();

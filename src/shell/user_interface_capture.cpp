@@ -36,6 +36,7 @@ struct Capture {
   int32_t ticks = 0;
   std::string last_failure;  // logged once until it changes
   bool slow = false;         // running, and behind real time (said once)
+  bool opening = false;      // waiting, and the device asked for (Capture_opened)
 };
 Capture capture;
 
@@ -83,12 +84,26 @@ void Watch_pace() {
   }
 }
 
+// Absent, or listed but not working yet (its server still starting): tried
+// again at a later poll; the log says why once. Now and then the device list
+// is read afresh, in the background.
+void Not_open_yet(const std::string& reason) {
+  if (!reason.empty() && reason != capture.last_failure) {
+    logfile::Log_line("Capture: the microphone does not open yet: " + reason);
+    capture.last_failure = reason;
+  }
+  if (capture.ticks % REFRESH_TICKS == 0) {
+    wave_in::Refresh_devices_in_background();
+  }
+}
+
 // Capture off: the time base runs on by itself, so a song still plays.
 void Stop_with(Capture_state state) {
   capture.state = state;
   capture.ticks = 0;
   capture.last_failure.clear();
   capture.slow = false;
+  capture.opening = false;
   process_pkg::Capture_stopped();
   Show_notice();
 }
@@ -141,6 +156,7 @@ void Start_capture() {
   win_audio::Start_lecture();
   capture.state = Capture_state::RUNNING;
   capture.slow = false;
+  capture.opening = false;
 }
 
 void Poll_capture() {
@@ -150,24 +166,31 @@ void Poll_capture() {
   }
   const bool waiting =
       capture.state == Capture_state::WAITING || capture.state == Capture_state::LOST;
-  if (!waiting || !Appli_started() || ++capture.ticks % POLL_TICKS != 0) {
+  if (!waiting || !Appli_started() || capture.opening || ++capture.ticks % POLL_TICKS != 0) {
     return;
   }
+  // Nothing here waits for a sound server: the list is SDL's in memory (or
+  // the one read last while a helper thread waits on the server), and the
+  // device is opened in the background, Capture_opened taking it from there.
   const int32_t number = win_audio::Find_microphone(Settings.Wave_in_device_name);
   std::string reason;
   if (number >= 0) {
     Settings.Wave_in_device = static_cast<uint32_t>(number);
+    capture.opening = win_audio::Try_start_lecture(&reason, Main_window());
   }
-  if (number < 0 || !win_audio::Try_start_lecture(&reason)) {
-    // Absent, or listed but not working yet (its server still starting):
-    // tried again at the next poll; the log says why once.
-    if (!reason.empty() && reason != capture.last_failure) {
-      logfile::Log_line("Capture: the microphone does not open yet: " + reason);
-      capture.last_failure = reason;
-    }
-    if (capture.ticks % REFRESH_TICKS == 0) {
-      wave_in::Refresh_devices();
-    }
+  if (!capture.opening) {
+    Not_open_yet(reason);
+  }
+}
+
+void Capture_opened(uint32_t device, uint32_t result) {
+  if (!capture.opening || device != win_audio::Device()) {
+    return;  // a device closed since
+  }
+  capture.opening = false;
+  if (result != wave_in::MMSYSERR_NOERROR) {
+    win_audio::Stop_lecture();
+    Not_open_yet("Win_Audio.Start_lecture: waveInOpen: " + wave_in::Error_text(result));
     return;
   }
   // The device may stand under another number now: its mixer is opened anew.

@@ -120,8 +120,10 @@ class Capture_on_server : public ::testing::Test {
   // chosen one (or none) and the journal MIDI device; no file microphone.
   // any_driver: SDL left to choose its driver (without a server it settles
   // on another one), instead of being held to the sound server's.
+  // synthesizer: the built-in synthesizer plays on the server, instead of the
+  // journal MIDI device.
   std::unique_ptr<app::Program> Program(int rate, bool microphone_stored = true,
-                                        bool any_driver = false) {
+                                        bool any_driver = false, bool synthesizer = false) {
     std::map<std::string, std::string> env = server_.Client_env();
     env["VOKAR_MIC_FILE"] = "";
     if (any_driver) {
@@ -133,9 +135,10 @@ class Capture_on_server : public ::testing::Test {
       testlib::Write_file(program->Config_dir() + "/settings",
                           std::string("vokar-settings 1\nMicroNum\tint\t0\nMicroStr\tstr\t") +
                               Pulse_server::MIC_DESCRIPTION + "\nMidiNum\tint\t" +
-                              std::to_string(app::Journal_midi_device()) +
-                              "\nMidiStr\tstr\tMIDI journal\nFreq\tint\t" + std::to_string(rate) +
-                              "\n");
+                              (synthesizer ? std::string("0\nMidiStr\tstr\tVokar synthesizer")
+                                           : std::to_string(app::Journal_midi_device()) +
+                                                 "\nMidiStr\tstr\tMIDI journal") +
+                              "\nFreq\tint\t" + std::to_string(rate) + "\n");
     }
     return program;
   }
@@ -284,6 +287,51 @@ TEST_F(Capture_on_server, a_source_unloaded_and_loaded_again_is_followed) {
   for (const auto& line : program->Journal()) {
     EXPECT_NE(line.kind, "warning") << line.caption << ": " << line.text;
   }
+}
+
+// A server that stalls (stopped) while the program recovers from a loss keeps
+// its helper threads waiting, never the window: the control channel is answered
+// within the bound throughout, and once the server goes on, capture and the
+// synthesizer's output come back by themselves. The program tries to reopen
+// both every few hundred milliseconds, so two seconds of stall cover several
+// tries; a window that waited for the server would answer only at the resume.
+TEST_F(Capture_on_server, a_stalled_server_during_recovery_never_freezes_the_window) {
+  constexpr double ANSWER_MS = 200;
+  ASSERT_TRUE(server_.Feed_microphone(tone_, true));
+  auto program = Program(44100, true, false, true);
+  Start_capturing(*program);
+  Wait_ms(500);
+
+  const Clock::time_point killed = Clock::now();
+  server_.Kill();
+  ASSERT_GE(Ms_until_logged(*program, "Capture: the microphone went away", killed), 0)
+      << program->Log();
+  std::string reason;
+  ASSERT_TRUE(server_.Start(&reason)) << reason;
+  server_.Pause();
+  const Clock::time_point paused = Clock::now();
+  double slowest_ms = 0;
+  int answers = 0;
+  while (Ms_since(paused) < 2500) {
+    const Clock::time_point asked = Clock::now();
+    ASSERT_TRUE(program->Sync(5000)) << "the window answers at all";
+    slowest_ms = std::max(slowest_ms, Ms_since(asked));
+    ++answers;
+    Wait_ms(50);
+  }
+  std::printf("server stopped for %.0f ms: %d answers, the slowest in %.0f ms\n", Ms_since(paused),
+              answers, slowest_ms);
+  EXPECT_LT(slowest_ms, ANSWER_MS);
+
+  server_.Resume();
+  const Clock::time_point resumed = Clock::now();
+  ASSERT_TRUE(server_.Feed_microphone(tone_, true));
+  Expect_back(*program, resumed, "server resumed");
+  EXPECT_GE(Ms_until_logged(*program, "The synthesizer's sound output is open again", resumed), 0)
+      << program->Log();
+
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->Wait_exit(), 0);
 }
 
 // With no server and no microphone at the start: the program runs (no box),

@@ -15,9 +15,12 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/mm_timer/time_source.h"
+#include "platform/system/system.h"
 
 namespace midi_out {
 
@@ -164,8 +167,14 @@ void Quiet_fluid_log(int, const char*, void*) {}
 class Synth_device final : public Device {
  public:
   ~Synth_device() override {
+    if (reopener_.joinable()) {
+      reopener_.join();
+      audio_ = std::exchange(reopened_, 0);
+    }
     if (audio_ != 0) {
-      Close_stream();
+      std::lock_guard audio(system_pkg::Audio_lock());
+      Close_stream(audio_);
+      audio_ = 0;
     }
     if (synth_) {
       delete_fluid_synth(synth_);
@@ -186,7 +195,12 @@ class Synth_device final : public Device {
       fluid_set_log_function(level, Quiet_fluid_log, nullptr);
     }
     auto device = std::unique_ptr<Synth_device>(new Synth_device);
-    int rate = device->Open_stream(STREAM_RATE, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    int rate = 0;
+    {
+      std::lock_guard audio(system_pkg::Audio_lock());
+      device->audio_ = device->Open_stream(STREAM_RATE, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE, &rate,
+                                           &device->format_);
+    }
     device->settings_ = new_fluid_settings();
     if (!device->settings_) {
       Set_failure("new_fluid_settings failed");
@@ -250,54 +264,79 @@ class Synth_device final : public Device {
 
   // UI thread. A stream SDL stopped (its device or server gone) is closed; a
   // new one is tried at most every OUTPUT_RETRY_MS, at the synthesizer's rate.
+  // The loss is seen here; closing the lost stream and opening a new one may
+  // wait on a sound server, so a helper thread does both and this takes up
+  // its result at a later call.
   Output_change Watch_output() override {
-    Output_change change = Output_change::NONE;
-    if (audio_ != 0 && SDL_GetAudioDeviceStatus(audio_) == SDL_AUDIO_STOPPED) {
-      Close_stream();
-      change = Output_change::LOST;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (audio_ == 0 && now >= next_try_) {
-      next_try_ = now + std::chrono::milliseconds(OUTPUT_RETRY_MS);
-      if (Open_stream(rate_, 0) > 0) {
+    if (reopener_.joinable()) {
+      if (!reopen_done_.load(std::memory_order_acquire)) {
+        return Output_change::NONE;
+      }
+      reopener_.join();
+      audio_ = std::exchange(reopened_, 0);
+      format_ = reopened_format_;
+      if (audio_ != 0) {
         SDL_PauseAudioDevice(audio_, 0);
-        change = change == Output_change::LOST ? Output_change::NONE : Output_change::RESTORED;
+        return Output_change::RESTORED;
       }
     }
-    return change;
+    SDL_AudioDeviceID lost = 0;
+    if (audio_ != 0 && SDL_GetAudioDeviceStatus(audio_) == SDL_AUDIO_STOPPED) {
+      lost = std::exchange(audio_, 0);
+      format_ = Stream_format{};
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (audio_ == 0 && (lost != 0 || now >= next_try_)) {
+      next_try_ = now + std::chrono::milliseconds(OUTPUT_RETRY_MS);
+      reopen_done_.store(false, std::memory_order_relaxed);
+      reopener_ = std::thread([this, lost] {
+        std::lock_guard audio(system_pkg::Audio_lock());
+        if (lost != 0) {
+          Close_stream(lost);
+        }
+        int rate = 0;
+        reopened_ = Open_stream(rate_, 0, &rate, &reopened_format_);
+        reopen_done_.store(true, std::memory_order_release);
+      });
+    }
+    return lost != 0 ? Output_change::LOST : Output_change::NONE;
   }
 
  private:
   Synth_device() = default;
 
-  void Close_stream() {
-    SDL_CloseAudioDevice(audio_);
+  // Caller holds the audio lock.
+  static void Close_stream(SDL_AudioDeviceID stream) {
+    SDL_CloseAudioDevice(stream);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audio_ = 0;
-    format_ = Stream_format{};
   }
 
-  // The SDL playback stream; without an audio output the synthesizer still
-  // takes messages and simply renders nothing. Returns the stream's rate or 0.
-  int Open_stream(int rate, int allowed_changes) {
+  // The SDL playback stream (paused), or 0; without an audio output the
+  // synthesizer still takes messages and simply renders nothing. *rate and
+  // *format: the stream's. Caller holds the audio lock.
+  SDL_AudioDeviceID Open_stream(int wanted_rate, int allowed_changes, int* rate,
+                                Stream_format* format) {
+    *rate = 0;
+    *format = Stream_format{};
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       return 0;
     }
     SDL_AudioSpec want{};
-    want.freq = rate;
+    want.freq = wanted_rate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
     want.samples = STREAM_FRAMES;
     want.callback = Render;
     want.userdata = this;
     SDL_AudioSpec have{};
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, allowed_changes);
-    if (audio_ == 0) {
+    const SDL_AudioDeviceID stream = SDL_OpenAudioDevice(nullptr, 0, &want, &have, allowed_changes);
+    if (stream == 0) {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return 0;
     }
-    format_ = Stream_format{have.samples, have.freq};
-    return have.freq;
+    *rate = have.freq;
+    *format = Stream_format{have.samples, have.freq};
+    return stream;
   }
 
   // SDL's audio thread: render only; nothing here may block, log or throw.
@@ -318,6 +357,11 @@ class Synth_device final : public Device {
   int rate_ = STREAM_RATE;       // the synthesizer's, kept by every new stream
   Stream_format format_;
   std::chrono::steady_clock::time_point next_try_{};
+  // The helper thread's result: read once reopen_done_ is set.
+  std::thread reopener_;
+  std::atomic<bool> reopen_done_{false};
+  SDL_AudioDeviceID reopened_ = 0;
+  Stream_format reopened_format_;
 };
 
 // ---- ALSA sequencer port ------------------------------------------------------------

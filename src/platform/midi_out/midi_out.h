@@ -82,9 +82,10 @@ std::string Find_soundfont();
 // The built-in synthesizer's sound output can be lost while it is open (the
 // sound server restarted, the device unplugged): SDL then stops its stream,
 // and the synthesizer goes on taking messages and renders into nothing. Called
-// often on the UI thread (SDL opens audio devices on one thread only), this
-// notices the loss and opens a stream again, at most every OUTPUT_RETRY_MS,
-// until an output is back. NONE for the other devices.
+// often on the UI thread, this notices the loss and has a helper thread open a
+// stream again, at most every OUTPUT_RETRY_MS, until an output is back; it
+// never waits for that thread (a stalled server may keep it), and says
+// RESTORED at the call after the helper succeeded. NONE for the other devices.
 inline constexpr int32_t OUTPUT_RETRY_MS = 500;
 enum class Output_change { NONE, LOST, RESTORED };
 Output_change Watch_output(Handle handle);

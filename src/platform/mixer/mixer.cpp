@@ -1,7 +1,5 @@
 #include "platform/mixer/mixer.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -59,20 +57,6 @@ uint32_t With_volume(Handle handle, uint32_t control_id, Use&& use) {
   return With_mixer(handle, [&](Mixer& m) {
     return control_id == VOLUME_CONTROL ? use(m) : MIXERR_INVALCONTROL;
   });
-}
-
-// SDL's full name for capture device number device when the wave-input layer
-// cut it to product_name, so that a repeated description's " (2)" survives.
-std::string Full_name(uint32_t device, const char* product_name) {
-  const std::string cut = product_name;
-  if (SDL_WasInit(SDL_INIT_AUDIO) != 0 &&
-      device < static_cast<uint32_t>(std::max(SDL_GetNumAudioDevices(1), 0))) {
-    const char* name = SDL_GetAudioDeviceName(static_cast<int>(device), 1);
-    if (name != nullptr && std::string(name).compare(0, cut.size(), cut) == 0) {
-      return name;
-    }
-  }
-  return cut;
 }
 
 // Follows the server taking or leaving control: the software gain stands
@@ -139,7 +123,7 @@ uint32_t Open(Handle* handle, uint32_t device, window::Window* callback) {
   }
   // Outside the lock: the watch may wait briefly for the server's first answer.
   if (!software_only) {
-    m.source = pulse_source::Source::Watch(Full_name(device, caps.product_name), callback, h);
+    m.source = pulse_source::Source::Watch(wave_in::Full_name(device), callback, h);
   }
   std::lock_guard lock(mixers_mutex);
   Server_controls(m);

@@ -152,4 +152,10 @@ int64_t Monotonic_ms() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
+std::mutex& Audio_lock() {
+  // Never destroyed: device threads may still take it while the program exits.
+  static std::mutex& lock = *new std::mutex;
+  return lock;
+}
+
 }  // namespace system_pkg

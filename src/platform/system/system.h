@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,5 +54,12 @@ void Watch_termination(void (*on_signal)());
 
 // Monotonic clock in milliseconds.
 int64_t Monotonic_ms();
+
+// SDL does not guard its audio subsystem against two threads at once: every
+// platform thread that starts or stops it, opens or closes one of its devices
+// or reads its device list holds this lock. It may be held while a stalled
+// sound server keeps an open waiting, so the UI thread only ever tries it on
+// the paths that run while devices recover.
+std::mutex& Audio_lock();
 
 }  // namespace system_pkg

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/mm_timer/time_source.h"
+#include "platform/system/system.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 
@@ -44,33 +45,91 @@ bool Is_supported_rate(uint32_t fs) {
 
 // ---- SDL's capture devices ----
 
-// This module's hold on SDL's audio subsystem (UI thread). Without a sound
-// server behind a driver that SDL was told to use, the start fails; it is
-// tried again now and then, so that a server started later is found.
+// This module's hold on SDL's audio subsystem. Without a sound server behind a
+// driver that SDL was told to use, the start fails; it is tried again now and
+// then, so that a server started later is found. Everything here that calls
+// SDL's audio subsystem holds system_pkg::Audio_lock(); the variables below
+// are guarded by it too.
 bool sdl_audio_held = false;
 bool sdl_audio_tried = false;
 std::chrono::steady_clock::time_point sdl_audio_tried_at;
 constexpr auto SDL_AUDIO_RETRY = std::chrono::seconds(1);
 
-bool Sdl_audio_ready() {
-  if (sdl_audio_held) {
-    return true;
+// SDL's capture devices as last read (names_mutex): what the UI thread lists
+// while a helper thread holds the audio lock (a server that keeps it waiting).
+std::mutex names_mutex;
+std::vector<std::string> sdl_names;
+
+// Caller holds the audio lock.
+void Read_sdl_names_locked() {
+  std::vector<std::string> names;
+  const int count = sdl_audio_held ? std::max(SDL_GetNumAudioDevices(1), 0) : 0;
+  for (int i = 0; i < count; ++i) {
+    const char* name = SDL_GetAudioDeviceName(i, 1);
+    names.emplace_back(name != nullptr ? name : "");
   }
-  const auto now = std::chrono::steady_clock::now();
-  if (sdl_audio_tried && now - sdl_audio_tried_at < SDL_AUDIO_RETRY) {
-    return false;
-  }
-  sdl_audio_tried = true;
-  sdl_audio_tried_at = now;
-  sdl_audio_held = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  return sdl_audio_held;
+  std::lock_guard lock(names_mutex);
+  sdl_names = std::move(names);
 }
 
-int Sdl_capture_count() {
-  if (!Sdl_audio_ready()) {
-    return 0;
+// Caller holds the audio lock.
+void Start_sdl_audio_locked() {
+  sdl_audio_tried = true;
+  sdl_audio_tried_at = std::chrono::steady_clock::now();
+  sdl_audio_held = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+// Work that may wait on a sound server (starting SDL's audio subsystem again,
+// reading the device list afresh) runs on a helper thread, one at a time; the
+// list it reads is taken up by the next look.
+std::atomic<bool> helper_busy{false};
+
+template <class Work>
+void Run_in_background(Work work) {
+  if (helper_busy.exchange(true)) {
+    return;
   }
-  return std::max(SDL_GetNumAudioDevices(1), 0);
+  std::thread([work] {
+    {
+      std::lock_guard lock(system_pkg::Audio_lock());
+      work();
+      Read_sdl_names_locked();
+    }
+    helper_busy.store(false);
+  }).detach();
+}
+
+// SDL's capture device names now, or as last read when the audio lock is busy
+// (wait: false) so that the caller never waits on a sound server. The first
+// start of SDL's audio is made here; a start that failed is tried again every
+// SDL_AUDIO_RETRY, on the caller's thread when it may wait, else in the
+// background.
+std::vector<std::string> Sdl_capture_names(bool wait) {
+  std::unique_lock lock(system_pkg::Audio_lock(), std::defer_lock);
+  if (wait) {
+    lock.lock();
+  } else {
+    (void)lock.try_lock();
+  }
+  if (lock.owns_lock()) {
+    const bool retry_due =
+        !sdl_audio_held &&
+        (!sdl_audio_tried ||
+         std::chrono::steady_clock::now() - sdl_audio_tried_at >= SDL_AUDIO_RETRY);
+    if (retry_due && (wait || !sdl_audio_tried)) {
+      Start_sdl_audio_locked();
+    } else if (retry_due) {
+      sdl_audio_tried_at = std::chrono::steady_clock::now();
+      Run_in_background([] {
+        if (!sdl_audio_held) {
+          Start_sdl_audio_locked();
+        }
+      });
+    }
+    Read_sdl_names_locked();
+  }
+  std::lock_guard names_lock(names_mutex);
+  return sdl_names;
 }
 
 const char* File_microphone_path() {
@@ -191,8 +250,13 @@ struct Device {
   bool quit = false;
   uint64_t dropped = 0;
 
-  // Source: an SDL capture device, or the file.
+  // Source: an SDL capture device, or the file. A device opened in the
+  // background gets its SDL stream from its delivery thread (opening until
+  // then), which posts MM_WIM_OPENED to reply; sdl is read under mutex.
   SDL_AudioDeviceID sdl = 0;
+  std::string sdl_name;
+  bool opening = false;
+  window::Window* reply = nullptr;
   std::unique_ptr<Sdl_capture> capture;
   std::shared_ptr<const File_samples> file;
   std::string file_path;
@@ -223,6 +287,30 @@ Device* Find(Handle handle) {
   std::lock_guard lock(devices_mutex);
   auto it = devices.find(handle);
   return it == devices.end() ? nullptr : it->second.get();
+}
+
+void Sdl_callback(void* user, Uint8* stream, int length);
+
+// Opens the device's SDL stream by its name, paused; 0 when SDL cannot. Takes
+// the audio lock: may wait as long as the sound server keeps it.
+SDL_AudioDeviceID Open_sdl(Device& d) {
+  SDL_AudioSpec wanted{};
+  wanted.freq = static_cast<int>(d.fs);
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 512;
+  wanted.callback = Sdl_callback;
+  wanted.userdata = d.capture.get();
+  SDL_AudioSpec obtained{};
+  std::lock_guard audio(system_pkg::Audio_lock());
+  if (!sdl_audio_held) {
+    return 0;
+  }
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(d.sdl_name.c_str(), 1, &wanted, &obtained, 0);
+  // Set before the device is unpaused (SDL never calls a paused capture
+  // device's callback).
+  d.capture->id.store(id, std::memory_order_release);
+  return id;
 }
 
 // Gives the front header back to the application. Caller holds device.mutex.
@@ -320,7 +408,51 @@ bool Wait_period(Device& d, std::unique_lock<std::mutex>& lock, int64_t& turn) {
   return more && !d.quit;
 }
 
+// Closes an SDL stream, at once when the audio lock is free, else on a helper
+// thread once it is (a stalled server may keep it): the caller never waits.
+// capture, the stream's callback data, lives until the stream is closed.
+void Close_sdl(SDL_AudioDeviceID id, std::unique_ptr<Sdl_capture> capture) {
+  std::unique_lock audio(system_pkg::Audio_lock(), std::try_to_lock);
+  if (audio.owns_lock()) {
+    SDL_CloseAudioDevice(id);
+    return;
+  }
+  std::thread([id, capture = std::move(capture)] {
+    std::lock_guard later(system_pkg::Audio_lock());
+    SDL_CloseAudioDevice(id);
+  }).detach();
+}
+
+// The background open, on the device's delivery thread: the stream is taken
+// up if the device is still wanted, and started if it was meanwhile. False
+// when the device was closed meanwhile (see Close): it is then this thread's.
+bool Finish_opening(Device* d) {
+  const SDL_AudioDeviceID id = Open_sdl(*d);
+  std::unique_lock lock(d->mutex);
+  d->opening = false;
+  if (d->quit) {
+    lock.unlock();
+    if (id != 0) {
+      std::lock_guard audio(system_pkg::Audio_lock());
+      SDL_CloseAudioDevice(id);
+    }
+    return false;
+  }
+  d->sdl = id;
+  d->lost = id == 0;  // nothing will come
+  if (id != 0 && d->started) {
+    SDL_PauseAudioDevice(id, 0);
+  }
+  window::Post_message(d->reply, MM_WIM_OPENED, d->handle,
+                       id != 0 ? MMSYSERR_NOERROR : MMSYSERR_NODRIVER);
+  return true;
+}
+
 void Run_delivery(Device* d) {
+  if (d->opening && !Finish_opening(d)) {
+    delete d;  // closed while it opened: handed over to this thread
+    return;
+  }
   std::unique_lock lock(d->mutex);
   int64_t turn = d->sleeper ? time_source::Now_ms() : 0;
   while (!d->quit) {
@@ -386,18 +518,24 @@ void Close_all_at_exit() {
     }
   }
   for (auto& [handle, d] : devices) {
-    if (d->sdl != 0) {
-      SDL_CloseAudioDevice(d->sdl);
-      d->sdl = 0;
-    }
     {
       std::lock_guard device_lock(d->mutex);
       Ask_to_quit(*d);
       d->queue.clear();
+      if (d->opening) {
+        // Its open may never return (a stalled server): it ends by itself.
+        d->thread.detach();
+        d.release();
+        continue;
+      }
     }
     d->wake.notify_all();
     if (d->thread.joinable()) {
       d->thread.join();
+    }
+    if (d->sdl != 0) {
+      SDL_CloseAudioDevice(d->sdl);
+      d->sdl = 0;
     }
   }
   devices.clear();
@@ -635,19 +773,19 @@ bool Read_audio_file(const std::string& path, uint32_t fs, std::vector<int16_t>*
 }
 
 uint32_t Get_num_devs() {
-  return static_cast<uint32_t>(Sdl_capture_count()) + (File_microphone_path() ? 1u : 0u);
+  return static_cast<uint32_t>(Sdl_capture_names(false).size()) +
+         (File_microphone_path() ? 1u : 0u);
 }
 
 uint32_t Get_dev_caps(uint32_t device, Caps* caps) {
   if (caps == nullptr) {
     return MMSYSERR_INVALPARAM;
   }
-  const uint32_t sdl_count = static_cast<uint32_t>(Sdl_capture_count());
+  const std::vector<std::string> sdl = Sdl_capture_names(false);
   std::string name;
-  if (device < sdl_count) {
-    const char* sdl_name = SDL_GetAudioDeviceName(static_cast<int>(device), 1);
-    name = sdl_name ? sdl_name : "";
-  } else if (device == sdl_count && File_microphone_path()) {
+  if (device < sdl.size()) {
+    name = sdl[device];
+  } else if (device == sdl.size() && File_microphone_path()) {
     name = FILE_MICROPHONE_NAME;
   } else {
     return MMSYSERR_BADDEVICEID;
@@ -661,7 +799,20 @@ uint32_t Get_dev_caps(uint32_t device, Caps* caps) {
   return MMSYSERR_NOERROR;
 }
 
-uint32_t Open(Handle* handle, uint32_t number, const Format& format, window::Window* notify) {
+std::string Full_name(uint32_t device) {
+  const std::vector<std::string> sdl = Sdl_capture_names(false);
+  if (device < sdl.size()) {
+    return sdl[device];
+  }
+  return device == sdl.size() && File_microphone_path() ? FILE_MICROPHONE_NAME : "";
+}
+
+namespace {
+
+// Open and Open_in_background: the device whole, its SDL stream opened here
+// unless reply is given (then by its delivery thread, which says how it went).
+uint32_t Open_device(Handle* handle, uint32_t number, const Format& format, window::Window* notify,
+                     window::Window* reply) {
   if (handle == nullptr) {
     return MMSYSERR_INVALPARAM;
   }
@@ -671,9 +822,9 @@ uint32_t Open(Handle* handle, uint32_t number, const Format& format, window::Win
       !Is_supported_rate(format.samples_per_sec)) {
     return WAVERR_BADFORMAT;
   }
-  const uint32_t sdl_count = static_cast<uint32_t>(Sdl_capture_count());
-  const bool is_file = number == sdl_count && File_microphone_path() != nullptr;
-  if (number >= sdl_count && !is_file) {
+  const std::vector<std::string> sdl = Sdl_capture_names(reply == nullptr);
+  const bool is_file = number == sdl.size() && File_microphone_path() != nullptr;
+  if (number >= sdl.size() && !is_file) {
     return MMSYSERR_BADDEVICEID;
   }
   {
@@ -701,20 +852,13 @@ uint32_t Open(Handle* handle, uint32_t number, const Format& format, window::Win
     d->file_speed = File_microphone_speed();
   } else {
     d->capture = std::make_unique<Sdl_capture>(d->fs);  // one second of slack
-    SDL_AudioSpec wanted{};
-    wanted.freq = static_cast<int>(d->fs);
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 1;
-    wanted.samples = 512;
-    wanted.callback = Sdl_callback;
-    wanted.userdata = d->capture.get();
-    SDL_AudioSpec obtained{};
-    const char* name = SDL_GetAudioDeviceName(static_cast<int>(number), 1);
-    d->sdl = SDL_OpenAudioDevice(name, 1, &wanted, &obtained, 0);
-    if (d->sdl == 0) {
+    d->sdl_name = sdl[number];
+    if (reply != nullptr) {
+      d->opening = true;
+      d->reply = reply;
+    } else if ((d->sdl = Open_sdl(*d)) == 0) {
       return MMSYSERR_NODRIVER;
     }
-    d->capture->id.store(d->sdl, std::memory_order_release);
   }
   static const bool exit_handler = std::atexit(Close_all_at_exit) == 0;
   (void)exit_handler;
@@ -729,7 +873,22 @@ uint32_t Open(Handle* handle, uint32_t number, const Format& format, window::Win
   }
   raw->thread = std::thread(Run_delivery, raw);
   *handle = raw->handle;
+  if (is_file && reply != nullptr) {
+    window::Post_message(reply, MM_WIM_OPENED, raw->handle, MMSYSERR_NOERROR);
+  }
   return MMSYSERR_NOERROR;
+}
+
+}  // namespace
+
+uint32_t Open(Handle* handle, uint32_t number, const Format& format, window::Window* notify) {
+  return Open_device(handle, number, format, notify, nullptr);
+}
+
+uint32_t Open_in_background(Handle* handle, uint32_t number, const Format& format,
+                            window::Window* notify, window::Window* reply) {
+  return reply == nullptr ? MMSYSERR_INVALPARAM
+                          : Open_device(handle, number, format, notify, reply);
 }
 
 uint32_t Prepare_header(Handle handle, Header* header) {
@@ -795,9 +954,10 @@ uint32_t Start(Handle handle) {
     d->produced = 0;
     d->delivered = 0;
     d->pace.Reset(d->fs);
-  }
-  if (d->sdl != 0) {
-    SDL_PauseAudioDevice(d->sdl, 0);
+    // A device still opening is unpaused by its delivery thread once open.
+    if (d->sdl != 0) {
+      SDL_PauseAudioDevice(d->sdl, 0);
+    }
   }
   return MMSYSERR_NOERROR;
 }
@@ -807,10 +967,10 @@ uint32_t Stop(Handle handle) {
   if (d == nullptr) {
     return MMSYSERR_INVALHANDLE;
   }
+  std::lock_guard lock(d->mutex);
   if (d->sdl != 0) {
     SDL_PauseAudioDevice(d->sdl, 1);
   }
-  std::lock_guard lock(d->mutex);
   d->started = false;
   if (!d->queue.empty() && d->queue.front()->bytes_recorded > 0) {
     Complete_front(*d);
@@ -832,10 +992,14 @@ uint32_t Reset(Handle handle) {
 }
 
 uint32_t Close(Handle handle) {
-  Device* d = Find(handle);
-  if (d == nullptr) {
+  // The list's lock first, as everywhere: a device still opening leaves the
+  // list here, before its thread can see that it is to end.
+  std::unique_lock list_lock(devices_mutex);
+  auto it = devices.find(handle);
+  if (it == devices.end()) {
     return MMSYSERR_INVALHANDLE;
   }
+  Device* d = it->second.get();
   {
     std::lock_guard lock(d->mutex);
     if (!d->queue.empty()) {
@@ -843,13 +1007,22 @@ uint32_t Close(Handle handle) {
     }
     Ask_to_quit(*d);
     d->started = false;
+    if (d->opening) {
+      // Its open may wait on a stalled server: the delivery thread gets the
+      // device and ends it when the open returns; nobody waits for it here.
+      it->second.release();
+      devices.erase(it);
+      d->thread.detach();
+      return MMSYSERR_NOERROR;
+    }
   }
+  list_lock.unlock();
   d->wake.notify_all();
   d->thread.join();
   if (d->sdl != 0) {
-    SDL_CloseAudioDevice(d->sdl);
+    Close_sdl(d->sdl, std::move(d->capture));
   }
-  std::lock_guard lock(devices_mutex);
+  list_lock.lock();
   devices.erase(handle);
   return MMSYSERR_NOERROR;
 }
@@ -858,22 +1031,44 @@ bool Is_open(Handle handle) {
   return Find(handle) != nullptr;
 }
 
-void Refresh_devices() {
-  {
-    std::lock_guard lock(devices_mutex);
-    if (!devices.empty()) {
-      return;
-    }
-  }
-  // SDL counts the holds on a subsystem: when another part of the program
-  // holds it too, this only gives ours back and takes it again, and its
-  // devices stay as they are.
+namespace {
+
+bool Any_device_open() {
+  std::lock_guard lock(devices_mutex);
+  return !devices.empty();
+}
+
+// SDL counts the holds on a subsystem: when another part of the program holds
+// it too, this only gives ours back and takes it again, and its devices stay
+// as they are. Caller holds the audio lock.
+void Restart_sdl_audio_locked() {
   if (sdl_audio_held) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdl_audio_held = false;
   }
-  sdl_audio_tried = false;
-  Sdl_audio_ready();
+  Start_sdl_audio_locked();
+}
+
+}  // namespace
+
+void Refresh_devices() {
+  if (Any_device_open()) {
+    return;
+  }
+  std::lock_guard lock(system_pkg::Audio_lock());
+  Restart_sdl_audio_locked();
+  Read_sdl_names_locked();
+}
+
+void Refresh_devices_in_background() {
+  if (!Any_device_open()) {
+    // Looked at again with the audio lock: a device may have begun to open.
+    Run_in_background([] {
+      if (!Any_device_open()) {
+        Restart_sdl_audio_locked();
+      }
+    });
+  }
 }
 
 void Set_software_gain(uint32_t device, uint32_t gain) {

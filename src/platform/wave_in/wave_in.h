@@ -20,7 +20,11 @@
 // calling a disconnected device's callback with silence of its own making, and
 // that is dropped.
 //
-// Threads: every call comes from the UI thread. Samples are produced on an SDL
+// Threads: every call comes from the UI thread. None of them waits on a sound
+// server except Open, Refresh_devices and the first start of SDL's audio (the
+// program's start): a device that comes back is opened with Open_in_background,
+// and the device list read while a helper thread waits on a server is the one
+// read last. Samples are produced on an SDL
 // audio thread (which only copies into a lock-free single-producer ring) or on the
 // file microphone's pacing thread; a per-device delivery thread fills the headers,
 // watches the device's state and posts the messages.
@@ -86,6 +90,9 @@ struct Caps {
 
 uint32_t Get_num_devs();
 uint32_t Get_dev_caps(uint32_t device, Caps* caps);
+// The whole name of device number device, which its capabilities cut to 31
+// bytes; "" when there is no such device.
+std::string Full_name(uint32_t device);
 
 using Handle = uint32_t;  // 0 is never a valid handle
 
@@ -98,16 +105,32 @@ using Handle = uint32_t;  // 0 is never a valid handle
 // milliseconds of the device's end.
 inline constexpr uint32_t MM_WIM_LOST = messages::WM_APP + 0x20;
 
+// Posted to reply, p = the handle, q = the result (MMSYSERR_NOERROR, or
+// MMSYSERR_NODRIVER when SDL could not open it), when a device opened with
+// Open_in_background is open or has failed. A failed device delivers nothing
+// and waits for Close.
+inline constexpr uint32_t MM_WIM_OPENED = messages::WM_APP + 0x21;
+
 // Reads the list of capture devices afresh (drivers detected again) when this
 // module has no device open and no other part of the program holds SDL's audio
 // subsystem; otherwise the list stays as SDL keeps it (a sound server's own
 // hot-plug events keep it current while that server runs). Device numbers may
 // change. For the parameters dialog, which must list what is present now.
 void Refresh_devices();
+// The same on a helper thread, for a caller that must not wait for a sound
+// server; the next look at the list sees what it read.
+void Refresh_devices_in_background();
 
 // Opens device for PCM mono 16-bit at 11025, 22050 or 44100 Hz; filled buffers
 // go to notify.
 uint32_t Open(Handle* handle, uint32_t device, const Format& format, window::Window* notify);
+// Open without waiting for the sound server: the handle is valid at once
+// (headers may be prepared and queued and the device started), the stream is
+// opened by the device's own thread, and MM_WIM_OPENED says how it went. A
+// device closed before it is open is ended by that thread when its open
+// returns.
+uint32_t Open_in_background(Handle* handle, uint32_t device, const Format& format,
+                            window::Window* notify, window::Window* reply);
 uint32_t Prepare_header(Handle handle, Header* header);
 // WAVERR_STILLPLAYING while the header is queued.
 uint32_t Unprepare_header(Handle handle, Header* header);
