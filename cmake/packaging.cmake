@@ -55,11 +55,11 @@ install(FILES ${generated}/doc/copyright ${generated}/doc/changelog.gz DESTINATI
 # The installation defaults name the data folder of the prefix actually installed
 # to (cmake --install --prefix, and the package's /usr, may differ from the
 # configured one).
+install(CODE "set(setting_defaults [==[${VOKAR_SETTING_DEFAULTS}]==])")
 install(CODE [[
   set(data "${CMAKE_INSTALL_PREFIX}/share/vokar")
   file(WRITE "$ENV{DESTDIR}${data}/settings.defaults"
-       "vokar-settings 1\nExedir\tstr\t${data}\nSkin\tstr\tdefault\n"
-       "MidiDir\tstr\t\nSaveDir\tstr\t\nRecentSongs\tstr\t\nLatencies\tstr\t\n")
+       "vokar-settings 1\nExedir\tstr\t${data}\n${setting_defaults}")
 ]])
 
 # The Debian package: vokar_VERSION_ARCH.deb. Library dependencies come from the
