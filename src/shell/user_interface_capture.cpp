@@ -27,9 +27,11 @@ using common_types::Settings;
 // cheap (SDL's list in memory), and an open is tried only when its name is
 // listed. Every REFRESH_TICKS the list is read afresh where that is safe (SDL
 // may have started on another driver before a sound server ran, or keep the
-// list of a server that has gone).
+// list of a server that has gone). A refresh costs one connection attempt on
+// a helper thread; every 400 ms it keeps a returning microphone's wait (server
+// up, list read, device opened, first buffer) well inside a second.
 constexpr int32_t POLL_TICKS = 2;
-constexpr int32_t REFRESH_TICKS = 10;
+constexpr int32_t REFRESH_TICKS = 4;
 
 struct Capture {
   Capture_state state = Capture_state::OFF;

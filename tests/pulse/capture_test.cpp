@@ -90,10 +90,11 @@ void Expect_sizes_consistent(const app::Wave_file& w, int rate) {
   EXPECT_EQ(w.riff_size, w.data_size + 36);
 }
 
-// From the device's return: capture and mixer reopened (the program's part,
-// asserted), then the first analysed buffer. A fresh server's virtual source
-// holds its first stream back for one to two seconds (a second stream opened
-// at once gets data within 20 ms): that figure is printed, with a wider bound.
+// From the device's return: capture and mixer reopened, then the first
+// analysed buffer. The aim is a second from the return to the first buffer
+// (about 250 ms here on an idle machine); the bounds leave room for a machine
+// busy with other tests, and still catch a device list read only every second
+// or a source that holds its first samples back for a block.
 void Expect_back(const app::Program& program, Clock::time_point back, const char* how) {
   const double reopened_ms = Ms_until_logged(program, "Capture: the microphone is back", back);
   const double analysed_ms =
@@ -101,9 +102,9 @@ void Expect_back(const app::Program& program, Clock::time_point back, const char
   std::printf("%s -> capture reopened: %.0f ms, first analysed buffer: %.0f ms\n", how, reopened_ms,
               analysed_ms);
   ASSERT_GE(reopened_ms, 0) << how << program.Log();
-  EXPECT_LT(reopened_ms, 2000) << how;
+  EXPECT_LT(reopened_ms, 1000) << how;
   ASSERT_GE(analysed_ms, 0) << how << program.Log();
-  EXPECT_LT(analysed_ms, 4000) << how;
+  EXPECT_LT(analysed_ms, 1500) << how;
 }
 
 class Capture_on_server : public ::testing::Test {
@@ -163,8 +164,8 @@ class Capture_on_server : public ::testing::Test {
   }
 
   // Waits until the open recording holds at least `seconds` of samples at
-  // rate (a fresh server's first capture stream takes a second or two to
-  // deliver); the time its first samples showed in *first (optional).
+  // rate (the first samples of a stream come within a block of the source);
+  // the time its first samples showed in *first (optional).
   void Wait_for_voice(app::Program& program, const std::string& take, int rate, double seconds,
                       Clock::time_point* first = nullptr) {
     const Clock::time_point t0 = Clock::now();

@@ -61,6 +61,14 @@ std::string Null_sink_args(const std::string& name) {
   return "sink_name=" + name + " sink_properties=device.description=" + name;
 }
 
+// The sink a microphone's sound is played into. A null sink renders in blocks
+// of 2 s unless told not to rewind, and a source made of its monitor then gives
+// a stream opened on a fresh server its first samples only after such a block;
+// a real microphone delivers within a period. Blocks of 50 ms stand for that.
+std::string Mic_feed_args(const std::string& name) {
+  return Null_sink_args(name) + " norewinds=1";
+}
+
 // How a child is started: its standard output and error (-1: inherited), whether it
 // leads a process group of its own (so that it and what it starts stop together).
 // With feed, the child writes those bytes into the program's standard input through
@@ -230,7 +238,7 @@ bool Pulse_server::Make_folder(std::string* reason) {
   // every device and default is in place.
   Write_file(folder_ + "/server.pa",
              "load-module module-null-sink " + Null_sink_args(SPEAKERS) + "\n" +
-                 "load-module module-null-sink " + Null_sink_args(MIC_FEED) + "\n" +
+                 "load-module module-null-sink " + Mic_feed_args(MIC_FEED) + "\n" +
                  "load-module module-virtual-source " + Virtual_source_args(MIC, MIC_FEED) + "\n" +
                  "set-default-sink " + SPEAKERS + "\n" + "set-default-source " + MIC + "\n" +
                  "load-module module-native-protocol-unix socket=" + Socket_path() +
@@ -509,7 +517,7 @@ bool Pulse_server::Load_microphone() {
 
 bool Pulse_server::Add_twin_microphone(std::string* name) {
   std::string index;
-  if (Pactl({"load-module", "module-null-sink", Null_sink_args(TWIN_FEED)}, &index) != 0 ||
+  if (Pactl({"load-module", "module-null-sink", Mic_feed_args(TWIN_FEED)}, &index) != 0 ||
       Pactl({"load-module", "module-virtual-source", Virtual_source_args(TWIN_MIC, TWIN_FEED)},
             &index) != 0) {
     return false;
