@@ -61,6 +61,25 @@ struct Measure {
   int16_t number = 0;  // 1 for the first bar
 };
 
+// The rules a song is read by, chosen by the user and passed to every step that
+// depends on them; the default is the described reading. Lenient reading opens
+// every well-formed song that has notes outside the drum channel: the reader
+// skips meta events of unknown types; a note struck again before its note-off
+// ends the earlier one (no nesting limit); every track with such notes is a
+// melody candidate, likeliest first (Rank_candidates), sung on its top line
+// (Build_melody); lyric events, then a karaoke text track, are the lyrics
+// whatever their number; cleaning never splits a UTF-8 character; the texts
+// are made UTF-8 (charset) before anything reads them; and SMPTE timing gives
+// times from its frame rate.
+struct Song_rules {
+  bool lenient = false;
+};
+
+// The rules Load_song and Load_song_file pass (the described ones until set);
+// a new value takes effect at the next load. UI thread.
+void Set_song_rules(const Song_rules& rules);
+Song_rules Song_rules_in_force();
+
 // The dialogs Load_song asks, filled by the main window's dialog module (tests
 // answer them). open_midi_file returns the full path or "" when cancelled;
 // select_track returns the chosen track number or -1 when cancelled.
@@ -80,7 +99,9 @@ bool Load_song_file(const std::string& path);
 // A song read and prepared as Load_song does, before it becomes current.
 struct Prepared_song {
   std::unique_ptr<Song> song;
-  std::vector<int32_t> candidates;  // numbers of the tracks of polyphony 1
+  // Numbers of the tracks of polyphony 1, in track order; with lenient rules
+  // those of every track with notes outside the drum channel, likeliest first.
+  std::vector<int32_t> candidates;
   int32_t melody_track = 0;
   int32_t lyrics_track = NONE;  // index in song->tracks
   std::vector<Melody_note> melody_notes;
@@ -103,7 +124,8 @@ enum class Prepare_result {
 // description receives the reason of a failure (vokar-song prints it).
 Prepare_result Prepare_song(const std::string& path,
                             const std::function<int32_t(const Song&)>& select_track,
-                            Prepared_song& out, std::string* description = nullptr);
+                            Prepared_song& out, std::string* description = nullptr,
+                            const Song_rules& rules = {});
 
 // The text a user sees for a refused load ("" for READY and CANCELLED); the
 // invalid, missing and failed texts end with the path. Given the description
@@ -114,12 +136,32 @@ std::string Refusal_text(Prepare_result result, const std::string& path,
 
 // The steps, usable on their own. Each throws midifile_pkg::Invalid_midi when
 // the song cannot be used (overflow, too deep nesting, bad bar length).
-void Analyse_tracks(Song& song);
-int32_t Compute_times(Song& song);  // returns the song length in ms
+// Lenient polyphony pairs each note-off with the note of its channel and number,
+// and a note struck again ends the earlier one, so nothing nests too deep.
+void Analyse_tracks(Song& song, const Song_rules& rules = {});
+// Returns the song length in ms. Lenient rules time SMPTE songs by their frame
+// rate (the described rules find no division and refuse them).
+int32_t Compute_times(Song& song, const Song_rules& rules = {});
 void Ticks_to_ms(const Song& song, std::vector<Event>& events, int32_t& song_length);
-std::vector<Melody_note> Build_melody(const Track& track);
-int32_t Find_lyrics_track(Song& song);  // index or NONE; cleans the texts in place
-void Clean_lyric(std::string& text);
+// Lenient rules sing the track's top line, drum channel left out: at each
+// moment the highest note sounding; a note that starts under a higher one still
+// sounding is not sung (of notes starting together the highest is), and each
+// note ends at its own end or where the next sung note starts.
+std::vector<Melody_note> Build_melody(const Track& track, const Song_rules& rules = {});
+// Index or NONE; cleans the texts in place. Lenient rules take the track with
+// the most lyric events; without any, in a karaoke song (a text starting with
+// '@'), the track with the most text events; else the described choice.
+int32_t Find_lyrics_track(Song& song, const Song_rules& rules = {});
+// Lenient rules: the '@' rule blanks the whole UTF-8 character after it.
+void Clean_lyric(std::string& text, const Song_rules& rules = {});
+// The lenient melody candidates: the numbers of the tracks with a note outside
+// the drum channel, the likeliest melody first (Melody_score; ties in track
+// order). Needs Analyse_tracks.
+std::vector<int32_t> Rank_candidates(const Song& song);
+// How much a track looks like the song's melody: points from a table of clues
+// (a name like melody, vocal, voice, lead or sing; a voice or lead program; few
+// chords; notes around C4..C5).
+int32_t Melody_score(const Track& track);
 std::vector<Measure> Build_measures(const Song& song, const std::vector<Melody_note>& notes,
                                     int32_t song_length);
 

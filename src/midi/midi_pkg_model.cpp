@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
 
 #include "midi/midi_pkg.h"
+#include "midi/midi_pkg_lenient.h"
 
 namespace midi_pkg {
 
@@ -72,11 +74,75 @@ class Tempo_in_force {
   std::vector<size_t> latest_;  // latest list position among the first k + 1 of them
 };
 
+// A note's length in ms from its ticks, by the tempo in force at its end (the
+// division's) or the SMPTE frame rate; nullopt when unknown or too long.
+std::optional<int32_t> Note_ms(const Song& song, const Tempo_in_force& tempo_at, int32_t from,
+                               int32_t to) {
+  const int64_t ticks = std::abs(static_cast<int64_t>(from) - to);
+  if (song.division == 0) {
+    if (song.smpte_ticks_per_second <= 0 || ticks > INT32_MAX / 1000) {
+      return std::nullopt;
+    }
+    return static_cast<int32_t>(ticks * 1000 / song.smpte_ticks_per_second);
+  }
+  const Event* entry = tempo_at.At(to);
+  const int64_t product = ticks * ((entry ? entry->tempo : DEFAULT_TEMPO) / 1000);
+  if (product > INT32_MAX) {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(product) / song.division;
+}
+
+// The lenient polyphony: each note-off ends the note of its channel and number,
+// a note struck again ends the earlier one first; the polyphony is the most
+// notes sounding together when one longer than NOTE_THRESHOLD_MS ends.
+void Analyse_tracks_lenient(Song& song) {
+  const Tempo_in_force tempo_at(song.tempo_list);
+  for (Track& track : song.tracks) {
+    track.polyphony = 0;
+    std::array<int32_t, 16 * 128> started;  // tick of the sounding note of each key
+    started.fill(NONE);
+    int32_t sounding = 0;
+    const Event* first_text = nullptr;
+    bool several_texts = false;
+    for (const Event& ev : track.events) {
+      if ((ev.kind == NOTE_ON || ev.kind == NOTE_OFF) && ev.channel != lenient::DRUM_CHANNEL) {
+        int32_t& start =
+            started[static_cast<size_t>((ev.channel & 0x0F) * 128 + (ev.data1 & 0x7F))];
+        if (start != NONE) {
+          const std::optional<int32_t> ms = Note_ms(song, tempo_at, start, ev.tick);
+          if (ms && *ms > NOTE_THRESHOLD_MS) {
+            track.polyphony = std::max(track.polyphony, sounding);
+          }
+          --sounding;
+          start = NONE;
+        }
+        if (ev.kind == NOTE_ON) {
+          start = ev.tick;
+          ++sounding;
+        }
+      } else if (ev.kind == META_TEXT) {
+        several_texts = first_text != nullptr;
+        if (!first_text) {
+          first_text = &ev;
+        }
+      }
+    }
+    if (first_text && !several_texts && !track.name && !track.instrument_name) {
+      track.name = song.Text(*first_text);
+    }
+  }
+}
+
 }  // namespace
 
 // ---- The steps -------------------------------------------------------------------------
 
-void Analyse_tracks(Song& song) {
+void Analyse_tracks(Song& song, const Song_rules& rules) {
+  if (rules.lenient) {
+    Analyse_tracks_lenient(song);
+    return;
+  }
   for (Track& track : song.tracks) {
     track.polyphony = 0;
     int32_t depth = 0;
@@ -138,7 +204,10 @@ void Ticks_to_ms(const Song& song, std::vector<Event>& events, int32_t& song_len
   }
 }
 
-int32_t Compute_times(Song& song) {
+int32_t Compute_times(Song& song, const Song_rules& rules) {
+  if (rules.lenient && song.division == 0) {
+    return lenient::Compute_smpte_times(song);
+  }
   int32_t song_length = 0;
   int32_t previous_tick = 0;
   int32_t previous_ms = 0;
@@ -159,7 +228,10 @@ int32_t Compute_times(Song& song) {
   return song_length;
 }
 
-std::vector<Melody_note> Build_melody(const Track& track) {
+std::vector<Melody_note> Build_melody(const Track& track, const Song_rules& rules) {
+  if (rules.lenient) {
+    return lenient::Top_line(track);
+  }
   std::vector<Melody_note> notes;
   // The most recent note of each number, so a note-off finds its note at once.
   std::array<int32_t, 128> last_of_number;
@@ -194,7 +266,11 @@ std::vector<Melody_note> Build_melody(const Track& track) {
   return notes;
 }
 
-void Clean_lyric(std::string& text) {
+void Clean_lyric(std::string& text, const Song_rules& rules) {
+  if (rules.lenient) {
+    lenient::Clean_lyric(text);
+    return;
+  }
   for (size_t i = 0; i < text.size(); ++i) {
     char& c = text[i];
     if (c == '/' || c == '\\' || (c >= '0' && c <= '9')) {
@@ -208,7 +284,11 @@ void Clean_lyric(std::string& text) {
   }
 }
 
-int32_t Find_lyrics_track(Song& song) {
+namespace {
+
+// The described choice: the first track of polyphony 0, else of polyphony 1,
+// with more than LYRICS_MIN_TEXTS texts and lyrics.
+int32_t Described_lyrics_track(const Song& song) {
   auto texts = [](const Track& track) {
     return std::count_if(track.events.begin(), track.events.end(), [](const Event& ev) {
       return ev.kind == META_TEXT || ev.kind == META_LYRICS;
@@ -222,11 +302,21 @@ int32_t Find_lyrics_track(Song& song) {
       }
     }
   }
+  return chosen;
+}
+
+}  // namespace
+
+int32_t Find_lyrics_track(Song& song, const Song_rules& rules) {
+  int32_t chosen = rules.lenient ? lenient::Lyrics_track(song) : NONE;
+  if (chosen == NONE) {
+    chosen = Described_lyrics_track(song);
+  }
   if (chosen != NONE) {
     for (Event& ev : song.tracks[static_cast<size_t>(chosen)].events) {
       std::string* text = song.Text_to_edit(ev);
       if (text && (ev.kind == META_TEXT || ev.kind == META_LYRICS)) {
-        Clean_lyric(*text);
+        Clean_lyric(*text, rules);
       }
     }
   }

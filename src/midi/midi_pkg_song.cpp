@@ -28,21 +28,44 @@ constexpr const char* FAILED_TEXT = "The file could not be loaded ";
 
 }  // namespace
 
+namespace {
+
+// The melody candidates: the tracks of polyphony 1 in track order, or with
+// lenient rules every track with melodic notes, likeliest first.
+std::vector<int32_t> Candidates(const Song& song, const Song_rules& rules) {
+  if (rules.lenient) {
+    return Rank_candidates(song);
+  }
+  std::vector<int32_t> candidates;
+  for (const Track& track : song.tracks) {
+    if (track.polyphony == 1) {
+      candidates.push_back(track.number);
+    }
+  }
+  return candidates;
+}
+
+}  // namespace
+
 Prepare_result Prepare_song(const std::string& path,
                             const std::function<int32_t(const Song&)>& select_track,
-                            Prepared_song& out, std::string* description) {
+                            Prepared_song& out, std::string* description, const Song_rules& rules) {
   out = Prepared_song{};
   try {
-    out.song = midifile_pkg::Read_midi_file(path);
+    out.song = midifile_pkg::Read_midi_file(
+        path, rules.lenient ? midifile_pkg::Reading::LENIENT : midifile_pkg::Reading::STRICT);
     Song& song = *out.song;
     if (song.track_count == 0) {
       throw Invalid_midi("midi_pkg.Load_song: no track");
     }
-    Analyse_tracks(song);
-    for (const Track& track : song.tracks) {
-      if (track.polyphony == 1) {
-        out.candidates.push_back(track.number);
+    Analyse_tracks(song, rules);
+    out.candidates = Candidates(song, rules);
+    if (out.candidates.empty() && rules.lenient) {
+      if (description) {
+        *description = "No track plays a note outside the drum channel (channel 10)";
       }
+      out.song.reset();
+      return Prepare_result::UNUSABLE;
     }
     if (out.candidates.empty()) {
       if (description) {
@@ -58,7 +81,7 @@ Prepare_result Prepare_song(const std::string& path,
       return Prepare_result::UNUSABLE;
     }
     out.melody_track = out.candidates.front();
-    out.song_length = Compute_times(song);
+    out.song_length = Compute_times(song, rules);
     if (out.candidates.size() >= 2) {
       int32_t chosen = select_track ? select_track(song) : -1;
       auto valid = std::find(out.candidates.begin(), out.candidates.end(), chosen);
@@ -68,8 +91,8 @@ Prepare_result Prepare_song(const std::string& path,
       }
       out.melody_track = chosen;
     }
-    out.melody_notes = Build_melody(song.tracks[static_cast<size_t>(out.melody_track - 1)]);
-    out.lyrics_track = Find_lyrics_track(song);
+    out.melody_notes = Build_melody(song.tracks[static_cast<size_t>(out.melody_track - 1)], rules);
+    out.lyrics_track = Find_lyrics_track(song, rules);
     out.measures = Build_measures(song, out.melody_notes, out.song_length);
     return Prepare_result::READY;
   } catch (const midifile_pkg::Invalid_midi& error) {
@@ -124,6 +147,14 @@ void Set_song_dialogs(Song_dialogs dialogs) {
   detail::S().dialogs = std::move(dialogs);
 }
 
+void Set_song_rules(const Song_rules& rules) {
+  detail::S().rules = rules;
+}
+
+Song_rules Song_rules_in_force() {
+  return detail::S().rules;
+}
+
 namespace {
 
 // Without a MIDI device nothing could play a song: the user is told instead.
@@ -162,7 +193,8 @@ bool Load_song_file(const std::string& path) {
   }
   Prepared_song prepared;
   std::string description;
-  const Prepare_result result = Prepare_song(path, s.dialogs.select_track, prepared, &description);
+  const Prepare_result result =
+      Prepare_song(path, s.dialogs.select_track, prepared, &description, s.rules);
   switch (result) {
     case Prepare_result::READY:
       break;

@@ -73,6 +73,7 @@ struct Fields {
 
   // Installed once on the UI thread before the clock starts.
   Song_dialogs dialogs;
+  Song_rules rules;  // the next load's (UI thread)
   Time_source time_source = nullptr;
   window::Window* main_window = nullptr;
 };

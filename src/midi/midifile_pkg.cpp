@@ -68,13 +68,15 @@ bool Is_chunk_type(uint32_t value, const char (&type)[5]) {
 // status is one for the whole file: it carries over from one track to the next.
 class Reader {
  public:
-  explicit Reader(Source& source) : source_(&source), trace_(debug_pkg::Debug_active("midifile")) {}
+  Reader(Source& source, Reading reading)
+      : source_(&source), reading_(reading), trace_(debug_pkg::Debug_active("midifile")) {}
 
   // The whole song, or one of this module's errors.
   std::unique_ptr<Song> Read();
 
  private:
   Source* source_;
+  Reading reading_;
   Song* song_ = nullptr;
   Track* track_ = nullptr;
   uint8_t running_status_ = 0;
@@ -300,7 +302,16 @@ class Reader {
         Skip(length);
         break;
       default:
-        throw Invalid_midi("midifile_pkg.Read_event: meta type" + Image(type));
+        if (reading_ == Reading::STRICT) {
+          throw Invalid_midi("midifile_pkg.Read_event: meta type" + Image(type));
+        }
+        if (trace_) {
+          Trace_tick();
+          logfile::Put_text("META, Unknown, skipped, code=" + Image(type));
+          logfile::End_line();
+        }
+        Skip(length);
+        break;
     }
   }
 
@@ -408,6 +419,11 @@ class Reader {
     high = Read_byte();
     low = Read_byte();
     song_->division = (high & 0x80) ? 0 : (high & 0x7F) * 256 + low;
+    if (high & 0x80) {
+      // The high byte is minus the frame rate: 24, 25, 29 (29.97) or 30.
+      const int32_t frames = -static_cast<int8_t>(high);
+      song_->smpte_ticks_per_second = (frames == 29 ? 30 : frames) * low;
+    }
     if (trace_) {
       Trace_line("File header , nbr_tacks =" + Image(song_->track_count) +
                  ", ticks/beat=" + Image(song_->division));
@@ -480,14 +496,14 @@ std::unique_ptr<Song> Reader::Read() {
   return song;
 }
 
-std::unique_ptr<Song> Read(Source& source) {
-  Reader reader(source);
+std::unique_ptr<Song> Read(Source& source, Reading reading) {
+  Reader reader(source, reading);
   return reader.Read();
 }
 
 }  // namespace
 
-std::unique_ptr<Song> Read_midi_file(const std::string& name) {
+std::unique_ptr<Song> Read_midi_file(const std::string& name, Reading reading) {
   byte_io::File* file = nullptr;
   try {
     file = byte_io::Open_file(name);
@@ -499,12 +515,12 @@ std::unique_ptr<Song> Read_midi_file(const std::string& name) {
   }
   std::unique_ptr<byte_io::File, void (*)(byte_io::File*)> closer(file, byte_io::Close_file);
   File_source source(file);
-  return Read(source);
+  return Read(source, reading);
 }
 
-std::unique_ptr<Song> Read_midi_bytes(std::span<const uint8_t> bytes) {
+std::unique_ptr<Song> Read_midi_bytes(std::span<const uint8_t> bytes, Reading reading) {
   Memory_source source(bytes);
-  return Read(source);
+  return Read(source, reading);
 }
 
 void Free_song(std::unique_ptr<Song>& song) {

@@ -147,7 +147,10 @@ struct Track {
 };
 
 struct Song {
-  int32_t division = 0;     // ticks per quarter note; 0 for SMPTE timing
+  int32_t division = 0;  // ticks per quarter note; 0 for SMPTE timing
+  // SMPTE timing: frames per second times ticks per frame (29 frames stands
+  // for 29.97 and is taken as 30); 0 with a division.
+  int32_t smpte_ticks_per_second = 0;
   int32_t track_count = 0;  // as announced by the header
   std::vector<Track> tracks;
   std::vector<Event> tempo_list;      // META_TEMPO, song-wide, in tick order
@@ -170,13 +173,19 @@ struct Song {
   }
 };
 
+// How strictly the bytes are read. STRICT refuses a meta event of a type the
+// reader does not know; LENIENT skips it by its length, as it skips every other
+// event it does not keep, so that only bytes that do not parse refuse a file.
+enum class Reading : uint8_t { STRICT, LENIENT };
+
 // Reads a file. Throws File_not_found, Not_midi_file or Invalid_midi; the file is
 // closed on every way out and the caller owns the song.
-std::unique_ptr<Song> Read_midi_file(const std::string& name);
+std::unique_ptr<Song> Read_midi_file(const std::string& name, Reading reading = Reading::STRICT);
 
 // The same reader over bytes already in memory (fuzzing, tests). Throws
 // Not_midi_file or Invalid_midi.
-std::unique_ptr<Song> Read_midi_bytes(std::span<const uint8_t> bytes);
+std::unique_ptr<Song> Read_midi_bytes(std::span<const uint8_t> bytes,
+                                      Reading reading = Reading::STRICT);
 
 // Releases a song (its tracks, events and texts). nullptr is ignored.
 void Free_song(std::unique_ptr<Song>& song);

@@ -1,8 +1,11 @@
-// vokar-song FILE: loads a MIDI or karaoke file exactly as the program does (the
+// vokar-song [--lenient] FILE: loads a MIDI or karaoke file exactly as the program does (the
 // first melody candidate stands in for the melody-track dialog) and prints what
 // it found as JSON on stdout: the header, every track with its events, the tempo
 // and time-signature lists, the melody candidates and notes, the lyrics with
 // their cleaned texts, the bars and the song length.
+//
+// --lenient reads the file by the lenient rules (the program's "Open every
+// song" option); the JSON has the same form.
 //
 // A file the program refuses prints the text the user would see on stderr, then
 // the reason, and exits with status 2; so do usage errors, with the usage.
@@ -128,10 +131,14 @@ void Print(const std::string& path, const midi_pkg::Prepared_song& p) {
   std::printf("\"song_length\":%d\n}\n", p.song_length);
 }
 
+constexpr command_line::Option LENIENT = {
+    "lenient", 0, command_line::Value::NONE, "",
+    "open every song: sing the top line of a track with chords"};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  constexpr command_line::Option OPTIONS[] = {command_line::HELP, command_line::VERSION};
+  constexpr command_line::Option OPTIONS[] = {LENIENT, command_line::HELP, command_line::VERSION};
   command_line::Parsed parsed = command_line::Parse(argc, argv, OPTIONS);
   command_line::Check_operands(parsed, 1, 1, "file");
   const std::string usage = command_line::Usage(
@@ -147,8 +154,9 @@ int main(int argc, char** argv) {
   std::string reason;
   // The first candidate stands in for the user's choice.
   auto first_candidate = [&prepared](const Song&) { return prepared.candidates.front(); };
+  const midi_pkg::Song_rules rules{.lenient = parsed.Has(LENIENT.name)};
   midi_pkg::Prepare_result result =
-      midi_pkg::Prepare_song(path, first_candidate, prepared, &reason);
+      midi_pkg::Prepare_song(path, first_candidate, prepared, &reason, rules);
   if (result != midi_pkg::Prepare_result::READY) {
     std::fprintf(stderr, "%s\n", midi_pkg::Refusal_text(result, path).c_str());
     if (!reason.empty()) {

@@ -1,0 +1,23 @@
+// The lenient forms of the song model's steps (Song_rules::lenient), behind
+// the steps of midi_pkg.h that take the rules. Pure functions of the song.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "midi/midi_pkg.h"
+
+namespace midi_pkg::lenient {
+
+// The General MIDI drum channel (channel 10, index 9): its notes are no melody.
+inline constexpr uint8_t DRUM_CHANNEL = 9;
+
+// The song's times from its SMPTE frame rate (division 0).
+int32_t Compute_smpte_times(Song& song);
+std::vector<Melody_note> Top_line(const Track& track);
+// The track with the most lyric events; without any, in a karaoke song, the
+// track with the most text events; NONE otherwise (the described choice then).
+int32_t Lyrics_track(const Song& song);
+void Clean_lyric(std::string& text);
+
+}  // namespace midi_pkg::lenient
