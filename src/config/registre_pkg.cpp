@@ -217,6 +217,47 @@ void Set_String(const std::string& name, const std::string& text) {
   Write_str(key.get(), name, text);
 }
 
+namespace {
+
+constexpr const char* OPEN_EVERY_SONG = "OpenEverySong";
+
+}  // namespace
+
+bool Get_open_every_song() {
+  registry::Key* raw = nullptr;
+  if (registry::Open_key(Config_key, registry::Access::READ, &raw) != registry::ERROR_SUCCESS) {
+    return false;
+  }
+  registry::Unique_key key(raw);
+  int32_t value = 0;
+  uint32_t size = sizeof value;
+  auto type = registry::Value_type::NONE;
+  if (registry::Query_value(key.get(), OPEN_EVERY_SONG, &type, &value, &size) !=
+      registry::ERROR_SUCCESS) {
+    return false;  // never chosen: the described rules
+  }
+  if (type != registry::Value_type::INT32) {
+    Log_wrong_type("Get_open_every_song", OPEN_EVERY_SONG);
+    return false;
+  }
+  return value != 0;
+}
+
+void Set_open_every_song(bool on) {
+  registry::Key* raw = nullptr;
+  if (registry::Create_key(Config_key, &raw) != registry::ERROR_SUCCESS) {
+    utils_pkg::Windows_error("Registre_pkg.Set_open_every_song: RegCreateKeyEx");
+    return;
+  }
+  registry::Unique_key key(raw);
+  const int32_t value = on ? 1 : 0;
+  if (registry::Set_value(key.get(), OPEN_EVERY_SONG, registry::Value_type::INT32, &value,
+                          sizeof value) != registry::ERROR_SUCCESS) {
+    utils_pkg::Windows_error(std::string("Registre_pkg.Set_open_every_song: RegSetValueEx '") +
+                             OPEN_EVERY_SONG + "'");
+  }
+}
+
 void Store_config() {
   registry::Key* raw = nullptr;
   if (registry::Create_key(Config_key, &raw) != registry::ERROR_SUCCESS) {

@@ -84,6 +84,13 @@ std::vector<std::string> Remembered_songs();
 // opened all the same, only the list stays as it was.
 void Remember_song(const std::string& path);
 
+// "Open every song": songs are read by the lenient rules (midi_pkg::Song_rules)
+// when the integer value "OpenEverySong" is not 0. Absent, or of another type
+// (logged), it is off. Never throws.
+bool Get_open_every_song();
+// Stores it; a failed write is logged through Windows_error and not thrown.
+void Set_open_every_song(bool on);
+
 // Stores the microphone and MIDI device numbers and names and the sampling
 // frequency of common_types::Settings. Throws Reg_error when a write fails.
 void Store_config();

@@ -40,6 +40,7 @@ constexpr int32_t ID_INSTRUMENT = 302;
 constexpr int32_t ID_FAMILY = 303;
 constexpr int32_t ID_SKIN = 304;
 constexpr int32_t ID_CALIBRATE = 305;
+constexpr int32_t ID_OPEN_EVERY_SONG = 306;
 constexpr int32_t ID_LATENCY_DEVICES = 400;
 constexpr int32_t ID_LATENCY_RESULT = 401;
 constexpr int32_t ID_MEASURE = 402;
@@ -59,6 +60,8 @@ intptr_t warned_midi = -1;
 int32_t skin_count = 0;
 int32_t skin_index_at_open = 1;
 std::string chosen_skin;
+// Songs read by the lenient rules for this run whatever is stored (--lenient).
+bool open_every_song_forced = false;
 
 void Combo_add(window::Window* dialog, int32_t id, const std::string& text) {
   Send_dlg_item_message(dialog, id, dialogs::CB_ADDSTRING, 0,
@@ -336,11 +339,12 @@ void Fill_instruments(window::Window* dialog, int32_t family, intptr_t selected)
 
 void Init_options(window::Window* dialog) {
   Centre_dialog(dialog);
-  for (int32_t id : {ID_AUTO_VOLUME, ID_CHANGE_INSTRUMENT}) {
+  for (int32_t id : {ID_AUTO_VOLUME, ID_CHANGE_INSTRUMENT, ID_OPEN_EVERY_SONG}) {
     Combo_add(dialog, id, "No");
     Combo_add(dialog, id, "Yes");
   }
   Combo_select(dialog, ID_AUTO_VOLUME, Settings.Automatic_volume ? 1 : 0);
+  Combo_select(dialog, ID_OPEN_EVERY_SONG, registre_pkg::Get_open_every_song() ? 1 : 0);
   const bool change = midi_pkg::Change_instrument();
   Combo_select(dialog, ID_CHANGE_INSTRUMENT, change ? 1 : 0);
   const int32_t program = midi_pkg::Melody_instrument();
@@ -370,6 +374,11 @@ void Accept_options(window::Window* dialog) {
   const intptr_t place = std::max<intptr_t>(Combo_selection(dialog, ID_INSTRUMENT), 0);
   midi_pkg::Set_melody_instrument_number(static_cast<uint8_t>(
       gm_names::Program_of(static_cast<int32_t>(family), static_cast<int32_t>(place))));
+  const bool open_every_song = Combo_selected_text(dialog, ID_OPEN_EVERY_SONG) == "Yes";
+  if (open_every_song != registre_pkg::Get_open_every_song()) {
+    registre_pkg::Set_open_every_song(open_every_song);
+    Apply_song_rules();  // from the next load on
+  }
   const int32_t k = static_cast<int32_t>(Combo_selection(dialog, ID_SKIN)) + 1;
   if (k == skin_index_at_open || k <= 0) {
     dialogs::End_dialog(dialog, 0);
@@ -429,6 +438,22 @@ std::string Track_name(const midifile_pkg::Track& track) {
   return name;
 }
 
+// The rows of the lenient reading's candidates, likeliest first.
+std::vector<Track_row> Ranked_rows(const midifile_pkg::Song& song) {
+  std::vector<Track_row> rows;
+  for (int32_t number : midi_pkg::Rank_candidates(song)) {
+    const midifile_pkg::Track& track = song.tracks[static_cast<size_t>(number - 1)];
+    Track_row row;
+    row.track = number;
+    row.label =
+        conversions::Image(static_cast<int32_t>(rows.size()) + 1) + ": " + Track_name(track);
+    row.program = std::string(gm_names::Program_name(track.first_program));
+    row.voices = track.polyphony >= 2 ? "chords" : "one voice";
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 }  // namespace
 
 window::Rect Centred(const window::Rect& main, int32_t width, int32_t height) {
@@ -464,7 +489,8 @@ std::vector<Track_row> Track_rows(const midifile_pkg::Song& song) {
 }
 
 std::string Track_list_line(const Track_row& row) {
-  return row.program.empty() ? row.label : row.label + " (" + row.program + ")";
+  const std::string line = row.program.empty() ? row.label : row.label + " (" + row.program + ")";
+  return row.voices.empty() ? line : line + " - " + row.voices;
 }
 
 namespace {
@@ -487,6 +513,23 @@ template_pkg::Template_ptr Track_list_template() {
 }
 
 }  // namespace
+
+template_pkg::Template_ptr Ranked_track_template() {
+  const int16_t height = TRACK_LIST_HEIGHT;
+  template_pkg::Template_ptr dialog(
+      template_pkg::New_template(TRACK_DIALOG_WIDTH, height, "Melody track selection"));
+  // OK first, so the default button: Enter takes the row selected, which is
+  // the likeliest melody until the user moves.
+  template_pkg::Add_control(dialog.get(), TRACK_LIST_SELECT_X, static_cast<int16_t>(height - 20),
+                            71, 16, dialogs::IDOK, "OK", Control_kind::BUTTON);
+  template_pkg::Add_control(dialog.get(), 12, 10, TRACK_DIALOG_WIDTH - 24,
+                            static_cast<int16_t>(height - 40), TRACK_LIST_ID, "",
+                            Control_kind::LIST_BOX);
+  template_pkg::Add_control(dialog.get(), TRACK_DIALOG_WIDTH - TRACK_LIST_SELECT_X - 71,
+                            static_cast<int16_t>(height - 20), 71, 16, dialogs::IDCANCEL, "Cancel",
+                            Control_kind::BUTTON);
+  return dialog;
+}
 
 template_pkg::Template_ptr Track_template(const std::vector<Track_row>& rows) {
   if (static_cast<int32_t>(rows.size()) > MAX_TRACK_ROWS) {
@@ -517,8 +560,9 @@ template_pkg::Template_ptr Track_template(const std::vector<Track_row>& rows) {
 }
 
 int32_t Select_track(const midifile_pkg::Song& song) {
-  track_rows = Track_rows(song);
-  template_pkg::Template_ptr dialog = Track_template(track_rows);
+  const bool ranked = midi_pkg::Song_rules_in_force().lenient;
+  track_rows = ranked ? Ranked_rows(song) : Track_rows(song);
+  template_pkg::Template_ptr dialog = ranked ? Ranked_track_template() : Track_template(track_rows);
   intptr_t result = Show(dialog, Track_proc, "Dialog_pkg.Select_track: DialogBoxIndirect");
   track_rows.clear();
   return result == TRACK_CANCELLED ? -1 : static_cast<int32_t>(result);
@@ -563,11 +607,12 @@ bool Select_all() {
 }
 
 template_pkg::Template_ptr Options_template(int32_t skins) {
-  // The family and instrument lists are wide enough for the longest names.
-  template_pkg::Template_ptr dialog(template_pkg::New_template(240, 150, "Options"));
+  // The family and instrument lists are wide enough for the longest names, the
+  // dialog for the open-every-song row.
+  template_pkg::Template_ptr dialog(template_pkg::New_template(252, 170, "Options"));
   auto* t = dialog.get();
-  template_pkg::Add_control(t, 30, 125, 40, 16, dialogs::IDOK, "OK", Control_kind::BUTTON);
-  template_pkg::Add_control(t, 120, 125, 40, 16, dialogs::IDCANCEL, "Cancel", Control_kind::BUTTON);
+  template_pkg::Add_control(t, 30, 145, 40, 16, dialogs::IDOK, "OK", Control_kind::BUTTON);
+  template_pkg::Add_control(t, 120, 145, 40, 16, dialogs::IDCANCEL, "Cancel", Control_kind::BUTTON);
   template_pkg::Add_control(t, 12, 15, 80, 12, 200, "Automatic volume", Control_kind::STATIC);
   template_pkg::Add_control(t, 100, 15, 40, 36, ID_AUTO_VOLUME, "", Control_kind::COMBO_BOX);
   template_pkg::Add_control(t, 12, 35, 80, 12, 201, "Change instrument", Control_kind::STATIC);
@@ -579,13 +624,32 @@ template_pkg::Template_ptr Options_template(int32_t skins) {
   template_pkg::Add_control(t, 12, 95, 80, 12, 203, "Interface (skin)", Control_kind::STATIC);
   template_pkg::Add_control(t, 100, 95, 80, static_cast<int16_t>(18 * skins), ID_SKIN, "",
                             Control_kind::COMBO_BOX);
-  template_pkg::Add_control(t, 170, 125, 64, 16, ID_CALIBRATE, "Calibrate latency...",
+  template_pkg::Add_control(t, 170, 145, 64, 16, ID_CALIBRATE, "Calibrate latency...",
                             Control_kind::BUTTON);
+  // Last in the Tab order, so the rows above keep theirs.
+  template_pkg::Add_control(t, 12, 117, 192, 12, 207,
+                            "Open every song (sing the top line of a track with chords)",
+                            Control_kind::STATIC);
+  template_pkg::Add_control(t, 206, 115, 40, 36, ID_OPEN_EVERY_SONG, "", Control_kind::COMBO_BOX);
   return dialog;
 }
 
 void Set_calibrate_command(void (*command)()) {
   calibrate_command = command;
+}
+
+void Force_open_every_song(bool forced) {
+  open_every_song_forced = forced;
+}
+
+void Apply_song_rules() {
+  const bool stored = registre_pkg::Get_open_every_song();
+  const midi_pkg::Song_rules rules{.lenient = stored || open_every_song_forced};
+  midi_pkg::Set_song_rules(rules);
+  if (rules.lenient) {
+    logfile::Log_line(stored ? "Open every song: on (settings)"
+                             : "Open every song: on (--lenient)");
+  }
 }
 
 // ---- Latency ----------------------------------------------------------------------

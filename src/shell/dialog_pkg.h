@@ -1,6 +1,7 @@
 // The dialogs the user meets besides message boxes: the melody-track choice, the
 // parameters (microphone, sampling frequency, MIDI device), the options
-// (automatic volume, forced melody instrument, skin), and the two file choosers
+// (automatic volume, forced melody instrument, skin, open every song), and the
+// two file choosers
 // (open a MIDI file, save a recording). The three program dialogs are built in
 // memory with template_pkg, shown modally over the main window, centred on it,
 // and freed when they close. They read and write common_types::Settings and the
@@ -52,6 +53,13 @@ const std::string& Chosen_skin();
 // The options dialog's "Calibrate latency..." button runs this command
 // (installed by the main window; the button does nothing without one).
 void Set_calibrate_command(void (*command)());
+// "Open every song": the options dialog shows and stores the setting
+// (registre_pkg); Apply_song_rules gives the song loader the rules in force,
+// lenient when the setting or --lenient (Force_open_every_song, this run
+// only, never stored) says so, and names them in the log when lenient. The
+// dialog applies a changed setting on OK; it takes effect at the next load.
+void Force_open_every_song(bool forced);
+void Apply_song_rules();
 
 // The latency dialog for the chosen devices (devices: their names, shown at the
 // top): the value applied, which can be typed or moved by 5 ms with - and +,
@@ -81,13 +89,21 @@ struct Track_row {
   int32_t track = 0;    // the track's own number (its button is 1000 + track)
   std::string label;    // image of the row number, ": ", the name (cut)
   std::string program;  // name of the track's first program, "" above 127
+  std::string voices;   // lenient rows: "chords" or "one voice"; "" otherwise
 };
-// The rows, in track order, for the tracks of polyphony 1.
+// The rows, in track order, for the tracks of polyphony 1. With the lenient
+// rules in force (midi_pkg::Song_rules_in_force) Select_track lists instead
+// every candidate, likeliest first (midi_pkg::Rank_candidates), with its voices,
+// in Ranked_track_template.
 std::vector<Track_row> Track_rows(const midifile_pkg::Song& song);
 // The melody-track dialog's template: one row per candidate, or the list box
 // beyond MAX_TRACK_ROWS candidates.
 template_pkg::Template_ptr Track_template(const std::vector<Track_row>& rows);
-// A row as the list box shows it: its label, then its program in brackets.
+// The lenient candidates' dialog: their list box, the first row selected, and
+// OK (the default button) to take the selected row, or Cancel.
+template_pkg::Template_ptr Ranked_track_template();
+// A row as the list box shows it: its label, then its program in brackets,
+// then " - " and its voices when it has them.
 std::string Track_list_line(const Track_row& row);
 // The parameters dialog's template for that many capture and MIDI output
 // devices, and the options dialog's for that many skins.

@@ -73,6 +73,7 @@ void Connect_modules() {
   midi_pkg::Set_time_source(process_pkg::Analysis_time);
   midi_pkg::Set_song_dialogs({dialog_pkg::Open_midi_file_dialog, dialog_pkg::Select_track});
   dialog_pkg::Set_calibrate_command(user_interface::Calibrate_latency);
+  dialog_pkg::Apply_song_rules();
 }
 
 void Load_skin() {
@@ -97,7 +98,9 @@ bool Configure_devices() {
     if (!user_interface::Ensure_microphone_opens(&asked)) {
       return false;
     }
-    if (asked) {
+    // Settings stored before the microphone's stable name was kept gain it
+    // now, while the name still designates the device chosen.
+    if (win_audio::Keep_microphone_id() || asked) {
       registre_pkg::Store_config();
     }
     return true;
@@ -231,8 +234,11 @@ constexpr command_line::Option DEFAULT_STATE_DIR = {
 constexpr command_line::Option CALIBRATE = {
     "calibrate", 0, command_line::Value::NONE, "",
     "measure and keep the latency of the stored devices (no window)"};
-constexpr command_line::Option OPTIONS[] = {STATE_DIR, DEFAULT_STATE_DIR, CALIBRATE,
-                                            command_line::HELP, command_line::VERSION};
+constexpr command_line::Option LENIENT = {
+    "lenient", 0, command_line::Value::NONE, "",
+    "open every song for this run (the setting stays as stored)"};
+constexpr command_line::Option OPTIONS[] = {STATE_DIR, DEFAULT_STATE_DIR,  CALIBRATE,
+                                            LENIENT,   command_line::HELP, command_line::VERSION};
 constexpr const char* DESCRIPTION =
     "Sing along a MIDI or karaoke song and see your pitch drawn over the melody.\n"
     "SONG (a .mid or .kar file) is opened once the program is ready, as the load\n"
@@ -242,6 +248,7 @@ struct Start_options {
   std::optional<std::string> song;  // absolute
   std::optional<std::string> state_dir;
   bool calibrate = false;
+  bool lenient = false;
 };
 
 // The working folder of --default-state-dir: $XDG_STATE_HOME/vokar,
@@ -317,6 +324,7 @@ std::optional<Start_options> Read_command_line(int argc, char** argv, int* statu
   }
   Start_options options;
   options.calibrate = parsed.Has(CALIBRATE.name);
+  options.lenient = parsed.Has(LENIENT.name);
   options.state_dir = State_dir(parsed);
   // A relative song is where the user was, not in the state folder.
   if (!parsed.operands.empty()) {
@@ -338,6 +346,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   system_pkg::Watch_termination(On_termination_signal);
+  dialog_pkg::Force_open_every_song(options->lenient);
   std::string error;
   if (!window::Init(&error)) {
     std::fprintf(stderr, "vokar: cannot open a display: %s\n", error.c_str());
