@@ -71,6 +71,17 @@ void Append_utf8(char32_t cp, std::string* out) {
 
 }  // namespace
 
+bool Is_utf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    const size_t len = Utf8_sequence(text, i, &cp);
+    if (len == 0)
+      return false;
+    i += len;
+  }
+  return true;
+}
+
 bool Decode_text(std::string_view text, std::u32string* out) {
   out->clear();
   out->reserve(text.size());

@@ -13,6 +13,9 @@
 
 namespace gdi {
 
+// True when the whole text is well-formed UTF-8 as defined above (pure ASCII is):
+// the texts Decode_text reads as UTF-8 throughout.
+bool Is_utf8(std::string_view text);
 // The text as code points. False when it holds one of the undefined bytes (*out
 // still holds the whole text).
 bool Decode_text(std::string_view text, std::u32string* out);
