@@ -344,4 +344,58 @@ TEST(MidiCorpus, EveryFileLoadsOrIsRefused) {
   EXPECT_GT(loaded, 0);
 }
 
+// With the lenient rules, every file the other parser reads that has a note
+// outside the drum channel loads, with a melody that has one voice and bars
+// that cover the song; its lyrics are cleaned like the described ones.
+bool Dump_has_melodic_note(const json_lite::Value& dump) {
+  for (const auto& track : dump["tracks"].array) {
+    for (const auto& item : track.array) {
+      if (item[1].string == "note_on" && item[2].Int() != 9 && item[4].Int() > 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TEST(MidiCorpus, LenientRulesLoadEveryFileWithNotes) {
+  if (!testlib::Corpus_has(CORPUS + "/MANIFEST.tsv")) {
+    GTEST_SKIP() << testlib::NO_CORPUS;
+  }
+  int loaded = 0;
+  for (const std::string& name : Corpus_files()) {
+    SCOPED_TRACE(name);
+    const std::string path = CORPUS + "/" + name;
+    json_lite::Value dump = json_lite::Parse(smf::Read_text_file(path + ".json"));
+    if (dump["rejected"].boolean || !Dump_has_melodic_note(dump)) {
+      continue;
+    }
+    midi_pkg::Prepared_song p;
+    std::string reason;
+    auto result = midi_pkg::Prepare_song(
+        path, [&p](const Song&) { return p.candidates.front(); }, p, &reason,
+        midi_pkg::Song_rules{.lenient = true});
+    ASSERT_EQ(result, midi_pkg::Prepare_result::READY) << reason;
+    ++loaded;
+    ASSERT_FALSE(p.candidates.empty());
+    EXPECT_EQ(p.melody_track, p.candidates.front());
+    for (size_t i = 0; i < p.melody_notes.size(); ++i) {
+      const auto& n = p.melody_notes[i];
+      EXPECT_LE(n.start, n.end) << "note " << i;
+      if (i > 0) {
+        EXPECT_LE(p.melody_notes[i - 1].end, n.start) << "one voice at note " << i;
+      }
+    }
+    ASSERT_FALSE(p.measures.empty());
+    EXPECT_GE(p.measures.back().end, p.song_length);
+    if (p.lyrics_track != midi_pkg::NONE) {
+      for (const Event& ev : p.song->tracks[static_cast<size_t>(p.lyrics_track)].events) {
+        const std::string& text = p.song->Text(ev);
+        EXPECT_EQ(text.find_first_of("/\\0123456789@"), std::string::npos) << text;
+      }
+    }
+  }
+  EXPECT_GT(loaded, 0);
+}
+
 }  // namespace

@@ -15,9 +15,11 @@ struct Tool_run {
   std::string out, err;
 };
 
-Tool_run Vokar_song(const smf::Temp_folder& folder, const std::string& file) {
-  const std::string command = std::string("'") + VOKAR_BINARY_DIR + "/bin/vokar-song' '" + file +
-                              "' > '" + folder.File("out") + "' 2> '" + folder.File("err") + "'";
+Tool_run Vokar_song(const smf::Temp_folder& folder, const std::string& file,
+                    const std::string& option = "") {
+  const std::string command = std::string("'") + VOKAR_BINARY_DIR + "/bin/vokar-song' " + option +
+                              " '" + file + "' > '" + folder.File("out") + "' 2> '" +
+                              folder.File("err") + "'";
   int raw = std::system(command.c_str());
   Tool_run run;
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -114,6 +116,33 @@ TEST(VokarSong, RefusedFilesTable) {
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
     EXPECT_TRUE(run.out.empty());
   }
+}
+
+// --lenient reads by the lenient rules: a song of chords that the described
+// rules refuse prints in the same form, its top line as the melody.
+TEST(VokarSong, LenientOpensASongOfChords) {
+  smf::Temp_folder folder;
+  smf::Track chords;
+  chords.On(0, 0, 60).On(0, 0, 64).Off(480, 0, 60).Off(0, 0, 64);
+  chords.Lyric(0, "la").Lyric(0, "@\xC3\xA9").End();
+  smf::Write(folder.File("chords.mid"), smf::File({chords}));
+  EXPECT_EQ(Vokar_song(folder, folder.File("chords.mid")).status, 2);
+  Tool_run run = Vokar_song(folder, folder.File("chords.mid"), "--lenient");
+  ASSERT_EQ(run.status, 0) << run.err;
+  json_lite::Value song = json_lite::Parse(run.out);
+  for (const char* key :
+       {"file", "header", "tracks", "tempo_list", "signature_list", "melody_candidates",
+        "melody_track", "melody_notes", "lyrics_track", "lyrics", "bars", "song_length"}) {
+    EXPECT_TRUE(song.object.count(key)) << key;
+  }
+  EXPECT_EQ(song.object.size(), 12u);
+  EXPECT_EQ(song["tracks"][0]["polyphony"].Int(), 2);
+  EXPECT_EQ(song["melody_candidates"][0].Int(), 1);
+  EXPECT_EQ(song["melody_track"].Int(), 1);
+  ASSERT_EQ(song["melody_notes"].array.size(), 1u);
+  EXPECT_EQ(song["melody_notes"][0]["note"].Int(), 64);
+  EXPECT_EQ(song["lyrics_track"].Int(), 1);
+  EXPECT_EQ(song["lyrics"][1]["text"].string, "  ");
 }
 
 }  // namespace
