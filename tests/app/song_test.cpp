@@ -531,4 +531,61 @@ TEST(App_song, an_unusable_song_says_why) {
                                    "\n\rNo track plays one note at a time; polyphony by track: 2"});
 }
 
+// A song of chords with its words in lyric events, refused by the described
+// rules, opens with --lenient (this run only): no box, it plays its top line,
+// and its words scroll in the lyrics panel. Without the option it is refused.
+TEST(App_song, open_every_song_loads_plays_and_shows_the_words_of_a_refused_song) {
+  smf::Track piano;
+  const char* words[] = {"Ev", "ery ", "song ", "has ", "its ", "words ", "sung ", "here "};
+  for (const char* word : words) {
+    piano.Lyric(0, word).On(0, 0, 60).On(0, 0, 64).On(0, 0, 67);
+    piano.Off(960, 0, 60).Off(0, 0, 64).Off(0, 0, 67);
+  }
+  piano.End();
+  for (const bool lenient : {false, true}) {
+    SCOPED_TRACE(lenient ? "--lenient" : "described rules");
+    app::Program program;
+    program.Drive_clock();
+    program.Write_device_settings();
+    if (lenient) {
+      program.Arguments({"--lenient"});
+    }
+    program.Start();
+    ASSERT_TRUE(program.Sync());
+    const std::string path = program.Path("chords.mid");
+    smf::Write(path, smf::File({piano}));
+    app::Image start = app::Snapshot(program, "start.png");
+    Load(program, path);
+    app::Image loaded = app::Snapshot(program, "loaded.png");
+    if (!lenient) {
+      EXPECT_EQ(Count(program.Journal(), "warning", "Error !"), 1) << Journal_text(program);
+      EXPECT_FALSE(Region_differs(start, loaded, NOM_FIC_ID));
+    } else {
+      EXPECT_EQ(Warnings(program), std::vector<std::string>{}) << Journal_text(program);
+      EXPECT_TRUE(Region_differs(start, loaded, NOM_FIC_ID)) << "the song did not load";
+      EXPECT_NE(program.Log().find("Open every song: on (--lenient)"), std::string::npos);
+      Click(program, PLAY_ID);
+      ASSERT_TRUE(program.Advance(1500));
+      app::Image early = app::Snapshot(program, "early.png");
+      ASSERT_TRUE(program.Advance(4000));
+      app::Image later = app::Snapshot(program, "later.png");
+      EXPECT_TRUE(app::State_word_differs(loaded, early)) << "it does not play";
+      int ink = 0;
+      const auto& panel = Box(TEXTE_ID);
+      for (int y = 0; y < panel.Content_height(); ++y) {
+        for (int x = 0; x < panel.Content_width(); ++x) {
+          const uint32_t p = Content_pixel(early, TEXTE_ID, x, y);
+          ink += ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 300;
+        }
+      }
+      EXPECT_GT(ink, 20) << "no words in the lyrics panel";
+      EXPECT_TRUE(Region_differs(early, later, TEXTE_ID)) << "the words do not scroll";
+      // The player sends the song's notes.
+      EXPECT_FALSE(program.Midi_journal().empty());
+    }
+    program.Command("close");
+    EXPECT_EQ(program.Wait_exit(), 0);
+  }
+}
+
 }  // namespace

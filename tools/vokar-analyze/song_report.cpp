@@ -19,7 +19,8 @@ bool Report::Load(const Request& request, std::string* error) {
   // The first candidate stands in for the user's choice, as in vokar-song.
   auto first_candidate = [this](const midifile_pkg::Song&) { return song_.candidates.front(); };
   const midi_pkg::Prepare_result result =
-      midi_pkg::Prepare_song(request.song, first_candidate, song_, &reason);
+      midi_pkg::Prepare_song(request.song, first_candidate, song_, &reason,
+                             midi_pkg::Song_rules{.lenient = request.lenient});
   if (result != midi_pkg::Prepare_result::READY) {
     *error = midi_pkg::Refusal_text(result, request.song);
     if (!reason.empty()) {

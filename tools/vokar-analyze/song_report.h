@@ -44,6 +44,7 @@ struct Request {
   // from the recording when not given.
   std::optional<int32_t> offset_ms;
   int32_t start_measure = 1;  // its first sample is at this measure's start
+  bool lenient = false;       // the song read by the lenient rules (--lenient)
 };
 
 // Where the offset used came from.

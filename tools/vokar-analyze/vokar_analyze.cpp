@@ -3,7 +3,7 @@
 //
 //   vokar-analyze [--rate 44100|22050|11025] [--format csv|json] FILE
 //   vokar-analyze --song SONG [--transpose N] [--offset MS] [--start-measure M]
-//                 [--plot FILE.png] [--rate HZ] RECORDING
+//                 [--plot FILE.png] [--lenient] [--rate HZ] RECORDING
 //   vokar-analyze --help | --version
 //
 // The file (any format libsndfile reads) is mixed to mono, resampled to the rate
@@ -60,15 +60,11 @@ constexpr command_line::Option START_MEASURE = {
     "with --song: the recording starts at measure M (1)"};
 constexpr command_line::Option PLOT = {"plot", 'p', command_line::Value::REQUIRED, "FILE.png",
                                        "with --song: draw the melody and the sung curve"};
-constexpr command_line::Option OPTIONS[] = {RATE,
-                                            FORMAT,
-                                            SONG,
-                                            TRANSPOSE,
-                                            OFFSET,
-                                            START_MEASURE,
-                                            PLOT,
-                                            command_line::HELP,
-                                            command_line::VERSION};
+constexpr command_line::Option LENIENT = {"lenient", 0, command_line::Value::NONE, "",
+                                          "with --song: open every song (lenient rules)"};
+constexpr command_line::Option OPTIONS[] = {
+    RATE,          FORMAT, SONG,    TRANSPOSE,          OFFSET,
+    START_MEASURE, PLOT,   LENIENT, command_line::HELP, command_line::VERSION};
 constexpr const char* DESCRIPTION =
     "Run Vokar's pitch analysis over an audio file (any format libsndfile reads)\n"
     "and write the sung-pitch track on stdout; a summary goes to stderr.\n"
@@ -113,7 +109,7 @@ int32_t Integer_value(const std::string& text, std::string_view option, int32_t 
 void Parse_song_options(const command_line::Parsed& parsed, Options& options) {
   options.song_mode = parsed.Has(SONG.name);
   if (!options.song_mode) {
-    for (const command_line::Option& o : {TRANSPOSE, OFFSET, START_MEASURE, PLOT}) {
+    for (const command_line::Option& o : {TRANSPOSE, OFFSET, START_MEASURE, PLOT, LENIENT}) {
       if (parsed.Has(o.name)) {
         Fail("--" + std::string(o.name) + " needs --song");
       }
@@ -124,6 +120,7 @@ void Parse_song_options(const command_line::Parsed& parsed, Options& options) {
     Fail("--format does not apply with --song (its output is CSV)");
   }
   options.song.song = *parsed.Value_of(SONG.name);
+  options.song.lenient = parsed.Has(LENIENT.name);
   if (std::optional<std::string> v = parsed.Value_of(TRANSPOSE.name)) {
     options.song.transpose =
         Integer_value(*v, TRANSPOSE.name, -song_report::MAX_TRANSPOSE, song_report::MAX_TRANSPOSE);
