@@ -7,7 +7,10 @@
 #include <array>
 #include <cctype>
 #include <numeric>
+#include <optional>
 #include <string_view>
+
+#include "platform/charset/charset.h"
 
 namespace midi_pkg {
 
@@ -77,6 +80,31 @@ std::vector<Melody_note> Top_line(const Track& track) {
     line.push_back(note);
   }
   return line;
+}
+
+void Decode_texts(Song& song) {
+  // The names live in the tracks, not among the texts: they join them for the
+  // one detection and go back to their tracks after.
+  std::vector<std::string> texts = std::move(song.texts);
+  const size_t text_count = texts.size();
+  for (const Track& track : song.tracks) {
+    for (const auto& name : {track.name, track.instrument_name}) {
+      if (name) {
+        texts.push_back(*name);
+      }
+    }
+  }
+  charset::Decode_to_utf8(texts);
+  size_t next = text_count;
+  for (Track& track : song.tracks) {
+    for (std::optional<std::string>* name : {&track.name, &track.instrument_name}) {
+      if (*name) {
+        **name = std::move(texts[next++]);
+      }
+    }
+  }
+  texts.resize(text_count);
+  song.texts = std::move(texts);
 }
 
 int32_t Compute_smpte_times(Song& song) {

@@ -15,6 +15,9 @@ inline constexpr uint8_t DRUM_CHANNEL = 9;
 // The song's times from its SMPTE frame rate (division 0).
 int32_t Compute_smpte_times(Song& song);
 std::vector<Melody_note> Top_line(const Track& track);
+// The song's texts and its tracks' names made UTF-8 (charset), all in one
+// detection, before anything reads them.
+void Decode_texts(Song& song);
 // The track with the most lyric events; without any, in a karaoke song, the
 // track with the most text events; NONE otherwise (the described choice then).
 int32_t Lyrics_track(const Song& song);

@@ -10,6 +10,7 @@
 #include "core/intl_en.h"
 #include "core/utils_pkg.h"
 #include "midi/midi_pkg.h"
+#include "midi/midi_pkg_lenient.h"
 #include "midi/midi_pkg_state.h"
 #include "support/conversions.h"
 #include "support/log.h"
@@ -57,6 +58,9 @@ Prepare_result Prepare_song(const std::string& path,
     Song& song = *out.song;
     if (song.track_count == 0) {
       throw Invalid_midi("midi_pkg.Load_song: no track");
+    }
+    if (rules.lenient) {
+      lenient::Decode_texts(song);  // before cleaning, and before a text names a track
     }
     Analyse_tracks(song, rules);
     out.candidates = Candidates(song, rules);

@@ -292,4 +292,20 @@ TEST(LenientLoad, SmpteTimingIsTimedByItsFrameRate) {
   EXPECT_EQ(l.song.song_length, 200);
 }
 
+// Old songs' texts in Windows-1252 are made UTF-8 before cleaning, the track
+// names with them; the described rules keep the bytes as they are.
+TEST(LenientLoad, TextsAndNamesAreMadeUtf8BeforeCleaning) {
+  smf::Track melody;
+  melody.Name(0, "M\xE9lodie").Note(0, 0, 60, 480);
+  melody.Lyric(0, "@\xE9t\xE9").Lyric(0, "caf\xE9").End();
+  const smf::Bytes bytes = smf::File({melody});
+  const Loaded described = Load(bytes, {});
+  ASSERT_EQ(described.result, Prepare_result::READY);
+  EXPECT_EQ(described.song.song->tracks[0].name, "M\xE9lodie");
+  const Loaded lenient = Load(bytes, LENIENT);
+  ASSERT_EQ(lenient.result, Prepare_result::READY);
+  EXPECT_EQ(lenient.song.song->tracks[0].name, "M\xC3\xA9lodie");
+  EXPECT_EQ(Lyrics(lenient.song), (std::vector<std::string>{"  t\xC3\xA9", "caf\xC3\xA9"}));
+}
+
 }  // namespace
