@@ -116,11 +116,27 @@ bool Try_start_lecture(std::string* reason, window::Window* reply) {
   return started;
 }
 
-int32_t Find_microphone(const std::string& name) {
+int32_t Find_microphone(const std::string& name, const std::string& id) {
   if (name.empty()) {
     return -1;
   }
   const uint32_t count = wave_in::Get_num_devs();
+  if (!id.empty()) {
+    if (wave_in::Stable_names_pending()) {
+      return -1;
+    }
+    bool known = false;
+    for (uint32_t number = 0; number < count; ++number) {
+      const std::string stable = wave_in::Stable_name(number);
+      if (stable == id) {
+        return static_cast<int32_t>(number);
+      }
+      known = known || !stable.empty();
+    }
+    if (known) {
+      return -1;
+    }
+  }
   for (uint32_t number = 0; number < count; ++number) {
     wave_in::Caps caps;
     if (wave_in::Get_dev_caps(number, &caps) == wave_in::MMSYSERR_NOERROR &&
@@ -129,6 +145,14 @@ int32_t Find_microphone(const std::string& name) {
     }
   }
   return -1;
+}
+
+bool Keep_microphone_id() {
+  if (!Settings.Wave_in_device_id.empty() || Settings.Wave_in_device_name.empty()) {
+    return false;
+  }
+  Settings.Wave_in_device_id = wave_in::Stable_name(Settings.Wave_in_device);
+  return !Settings.Wave_in_device_id.empty();
 }
 
 namespace {
@@ -287,7 +311,15 @@ bool Check_config() {
   }
   wave_in::Caps caps;
   const uint32_t result = wave_in::Get_dev_caps(Settings.Wave_in_device, &caps);
-  if (result == wave_in::MMSYSERR_BADDEVICEID && wave_in::Get_num_devs() == 0) {
+  // Known by its stable name, the chosen microphone is that device under
+  // whatever number and name SDL gives it today.
+  const int32_t by_id =
+      Settings.Wave_in_device_id.empty()
+          ? -1
+          : Find_microphone(Settings.Wave_in_device_name, Settings.Wave_in_device_id);
+  if (by_id >= 0) {
+    Settings.Wave_in_device = static_cast<uint32_t>(by_id);
+  } else if (result == wave_in::MMSYSERR_BADDEVICEID && wave_in::Get_num_devs() == 0) {
     // No capture device at all (none plugged in, no sound server yet): the
     // dialog could offer nothing else, so the choice stands and capture waits.
     logfile::Log_line("Win_Audio.Check_config: no capture device present, kept: \"" +

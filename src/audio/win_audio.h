@@ -30,8 +30,16 @@ void Start_lecture();
 // went.
 bool Try_start_lecture(std::string* reason, window::Window* reply = nullptr);
 // The number of the capture device whose name is exactly name, or -1 when no
-// device of that name is present (an empty name is never present).
-int32_t Find_microphone(const std::string& name);
+// device of that name is present (an empty name is never present). Given the
+// device's stable name (id, wave_in::Stable_name), the device is the one with
+// that stable name wherever the devices' stable names are known: a device of
+// the same name with another stable name is not it, and while they are being
+// read, -1 (asked again at the next look).
+int32_t Find_microphone(const std::string& name, const std::string& id = {});
+// Settings.Wave_in_device_id: the stable name of Settings.Wave_in_device when
+// known and none was kept yet (settings from before it was kept); true when it
+// was kept now, for the caller to store.
+bool Keep_microphone_id();
 // Stops capture and releases the device (reset, unprepare, close). The sample
 // areas are kept until the next start, so no buffer is freed while a device holds
 // it. Does nothing when capture is not running.

@@ -160,6 +160,24 @@ std::string Read_str(registry::Key* key, const std::string& name) {
   return std::string(buffer, size - 1);
 }
 
+namespace {
+
+// The chosen microphone's stable name: settings stored before it was kept
+// lack it, and it is then simply unknown.
+constexpr const char* MICRO_ID = "MicroId";
+
+std::string Read_optional_str(registry::Key* key, const std::string& name) {
+  char buffer[STRING_CAPACITY];
+  uint32_t size = sizeof buffer;
+  auto type = registry::Value_type::NONE;
+  if (registry::Query_value(key, name, &type, buffer, &size) == registry::ERROR_FILE_NOT_FOUND) {
+    return {};
+  }
+  return Read_str(key, name);
+}
+
+}  // namespace
+
 int32_t Read_int(registry::Key* key, const std::string& name) {
   Log_damaged_files();
   int32_t value = 0;
@@ -268,6 +286,7 @@ void Store_config() {
   const common_types::Settings_t& settings = common_types::Settings;
   Write_int(key.get(), "MicroNum", static_cast<int32_t>(settings.Wave_in_device));
   Write_str(key.get(), "MicroStr", settings.Wave_in_device_name);
+  Write_str(key.get(), MICRO_ID, settings.Wave_in_device_id);
   Write_int(key.get(), "MidiNum", static_cast<int32_t>(settings.Midi_out_device));
   Write_str(key.get(), "MidiStr", settings.Midi_out_device_name);
   Write_int(key.get(), "Freq", settings.Sampling_frequency);
@@ -301,6 +320,7 @@ bool Read_config() {
     }
     settings.Wave_in_device = Device_number(key.get(), "MicroNum");
     settings.Wave_in_device_name = Read_str(key.get(), "MicroStr");
+    settings.Wave_in_device_id = Read_optional_str(key.get(), MICRO_ID);
     if (trace) {
       Put_device("Microphone:", settings.Wave_in_device, settings.Wave_in_device_name);
     }

@@ -149,6 +149,9 @@ struct Settings_t {
   bool Automatic_volume = false;
   std::string Wave_in_device_name;
   std::string Midi_out_device_name;
+  // The sound server's own name for the chosen microphone (wave_in::Stable_name),
+  // "" when not known: it tells the device from another of the same name.
+  std::string Wave_in_device_id;
 };
 extern Settings_t Settings;
 

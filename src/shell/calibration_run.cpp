@@ -178,7 +178,8 @@ Outcome Measure(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t), 
   Outcome outcome;
   auto& settings = common_types::Settings;
   const int32_t midi = Find_midi_device(settings.Midi_out_device_name);
-  const int32_t microphone = win_audio::Find_microphone(settings.Wave_in_device_name);
+  const int32_t microphone =
+      win_audio::Find_microphone(settings.Wave_in_device_name, settings.Wave_in_device_id);
   if (midi < 0 || settings.Wave_in_device_name.empty() || microphone < 0 ||
       (!own_capture && !win_audio::Is_capturing())) {
     outcome.failure = midi < 0 || settings.Wave_in_device_name.empty()

@@ -202,8 +202,9 @@ void Fill_frequencies(window::Window* dialog, uint32_t device, const std::string
 void Init_parameters(window::Window* dialog) {
   Centre_dialog(dialog);
   for (uint32_t device = 0; device < wave_in_count; ++device) {
-    Combo_add(dialog, ID_MICRO,
-              Wave_in_name(device, "Dialog_Proc_All.INITDIALOG: waveInGetDevCaps-1"));
+    // Checked as before; the list shows two of one name apart.
+    (void)Wave_in_name(device, "Dialog_Proc_All.INITDIALOG: waveInGetDevCaps-1");
+    Combo_add(dialog, ID_MICRO, wave_in::Label(device));
   }
   if (wave_in_count == 0) {
     logfile::Log_line("Dialog_Proc_All.INITDIALOG: no capture device present");
@@ -260,6 +261,7 @@ bool Accept_parameters(window::Window* dialog) {
     Settings.Wave_in_device = static_cast<uint32_t>(micro);
     Settings.Wave_in_device_name =
         Wave_in_name(Settings.Wave_in_device, "Dialog_proc_all.WMCOMMAND: waveInGetDevCaps");
+    Settings.Wave_in_device_id = wave_in::Stable_name(Settings.Wave_in_device);
   }
   if (!Settings.No_midi_device) {
     intptr_t midi = Combo_selection(dialog, ID_MIDI);

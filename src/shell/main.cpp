@@ -98,7 +98,9 @@ bool Configure_devices() {
     if (!user_interface::Ensure_microphone_opens(&asked)) {
       return false;
     }
-    if (asked) {
+    // Settings stored before the microphone's stable name was kept gain it
+    // now, while the name still designates the device chosen.
+    if (win_audio::Keep_microphone_id() || asked) {
       registre_pkg::Store_config();
     }
     return true;

@@ -142,7 +142,7 @@ bool Capture_behind() {
 void Start_capture() {
   process_pkg::Set_capture_lost(Capture_lost);
   const std::string& name = Settings.Wave_in_device_name;
-  const int32_t number = win_audio::Find_microphone(name);
+  const int32_t number = win_audio::Find_microphone(name, Settings.Wave_in_device_id);
   if (number < 0) {
     logfile::Log_line(name.empty() ? std::string("Capture: no microphone chosen, capture is off")
                                    : "Capture: the microphone is not present, waiting for it: \"" +
@@ -174,7 +174,8 @@ void Poll_capture() {
   // Nothing here waits for a sound server: the list is SDL's in memory (or
   // the one read last while a helper thread waits on the server), and the
   // device is opened in the background, Capture_opened taking it from there.
-  const int32_t number = win_audio::Find_microphone(Settings.Wave_in_device_name);
+  const int32_t number =
+      win_audio::Find_microphone(Settings.Wave_in_device_name, Settings.Wave_in_device_id);
   std::string reason;
   if (number >= 0) {
     Settings.Wave_in_device = static_cast<uint32_t>(number);

@@ -55,6 +55,56 @@ TEST(SourceMatch, DeviceNamesDesignateTheirSource) {
   }
 }
 
+// SDL's list and the server's line up by position once the monitors are left
+// out; the stable names follow SDL's numbering whatever order the duplicates
+// were numbered in, and lists that do not line up give no names at all.
+TEST(Sources, StableNamesFollowSdlsListOrNone) {
+  const std::vector<std::string> none;
+  struct Case {
+    const char* what;
+    std::vector<std::string> sdl;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"as SDL numbered them at its start",
+       {"USB Microphone", "USB Microphone (2)", "USB Microphone (3)",
+        "A very long description of a microphone", "A very long description of a microphone (2)"},
+       {"usb_mic", "usb_mic_2", "usb_mic_3", "long_a", "long_b"}},
+      {"after plugging in again, numbered by arrival",
+       {"USB Microphone (2)", "USB Microphone (3)", "USB Microphone (4)",
+        "A very long description of a microphone", "A very long description of a microphone (2)"},
+       {"usb_mic", "usb_mic_2", "usb_mic_3", "long_a", "long_b"}},
+      {"one device more in SDL's list",
+       {"USB Microphone", "USB Microphone (2)", "USB Microphone (3)",
+        "A very long description of a microphone", "A very long description of a microphone (2)",
+        "Webcam"},
+       none},
+      {"one device fewer", {"USB Microphone", "USB Microphone (2)"}, none},
+      {"another description in its place",
+       {"USB Microphone", "Webcam", "USB Microphone (3)", "A very long description of a microphone",
+        "A very long description of a microphone (2)"},
+       none},
+      {"a number that is not one",
+       {"USB Microphone", "USB Microphone (x)", "USB Microphone (3)",
+        "A very long description of a microphone", "A very long description of a microphone (2)"},
+       none},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sources::Stable_names(c.sdl, SOURCES), c.expected) << c.what;
+  }
+}
+
+// Only devices that share a description get their stable name beside it.
+TEST(Sources, LabelsTellDevicesOfOneDescriptionApart) {
+  const std::vector<std::string> sdl = {"USB Microphone", "Webcam", "USB Microphone (2)"};
+  EXPECT_EQ(
+      sources::Labels(sdl, {"usb_a", "cam", "usb_b"}),
+      (std::vector<std::string>{"USB Microphone - usb_a", "Webcam", "USB Microphone (2) - usb_b"}));
+  EXPECT_EQ(sources::Labels(sdl, {}), sdl) << "stable names unknown";
+  EXPECT_EQ(sources::Labels({"Webcam (2)"}, {"cam"}), (std::vector<std::string>{"Webcam (2)"}))
+      << "one device, numbered by a twin that has gone";
+}
+
 // Every result the mixer gives has its own text; any other number is named.
 TEST(MixerErrors, EachResultHasItsTextAndAnyOtherIsUnknown) {
   struct Case {

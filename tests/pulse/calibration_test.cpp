@@ -174,7 +174,7 @@ class Calibration_on_server : public ::testing::Test {
     program->Start();
     EXPECT_TRUE(program->Sync());
     EXPECT_GE(app::Ms_until_logged(*program, "Start_appli: OK", Clock::now()), 0) << program->Log();
-    program->Command(Dialog_click(202, 133));  // Options: Calibrate latency...
+    program->Command(Dialog_click(202, 153));  // Options: Calibrate latency...
     program->Command(Dialog_click(40, 50));    // Latency: Measure
     const auto& options = app::Program_layout()[common_types::OPTIONS_ID];
     program->Click(options.Centre_x(), options.Centre_y());

@@ -290,6 +290,64 @@ TEST_F(Capture_on_server, a_source_unloaded_and_loaded_again_is_followed) {
   }
 }
 
+// Two microphones of one model: SDL names them "NAME" and "NAME (2)" in the
+// order they arrived, so plugging the other one in again, or a new start,
+// gives the chosen one's name to the other. The chosen one is known by the
+// server's own name for it: capture and the volume fader stay on it when the
+// other is plugged in again, and the next start opens it again. Only the
+// chosen twin hears the tone; the other is silent.
+TEST_F(Capture_on_server, of_two_microphones_of_one_name_the_chosen_one_stays_chosen) {
+  std::string twin;
+  ASSERT_TRUE(server_.Add_twin_microphone(&twin));
+  ASSERT_TRUE(server_.Feed_microphone(tone_, true, Pulse_server::TWIN_FEED));
+  const std::string twin_name = std::string(Pulse_server::MIC_DESCRIPTION) + " (2)";
+  auto program = Program(44100, false);
+  // Chosen in the Options dialog before the stable name was kept: the first
+  // capture keeps it.
+  testlib::Write_file(program->Config_dir() + "/settings",
+                      "vokar-settings 1\nMicroNum\tint\t1\nMicroStr\tstr\t" + twin_name +
+                          "\nMidiNum\tint\t" + std::to_string(app::Journal_midi_device()) +
+                          "\nMidiStr\tstr\tMIDI journal\nFreq\tint\t44100\n");
+  const std::string on_twin =
+      std::string("Mixer: the microphone's volume is the sound server's source ") + twin;
+  auto hears_the_tone = [&](app::Program& p, const char* take, const char* how) {
+    Start_recording(p, take);
+    Wait_for_voice(p, take, 44100, 0.5);
+    Click(p, REC_ID);
+    const std::vector<int16_t> samples = Samples_of(p.Path(std::string(take) + ".wav"));
+    const int16_t peak = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
+    EXPECT_GT(peak, TONE_PEAK) << how << ": the chosen microphone is heard";
+  };
+  Start_capturing(*program);
+  ASSERT_GE(Ms_until_logged(*program, on_twin, Clock::now()), 0) << program->Log();
+  hears_the_tone(*program, "first", "at the start");
+
+  // The other one is pulled out and plugged back in.
+  ASSERT_TRUE(server_.Unload_microphone());
+  Wait_ms(500);
+  ASSERT_TRUE(server_.Load_microphone());
+  Wait_ms(1000);
+  ASSERT_TRUE(program->Sync());
+  hears_the_tone(*program, "replugged", "the other plugged in again");
+  EXPECT_FALSE(Log_has_prefix(*program, "Capture: the microphone went away")) << program->Log();
+  EXPECT_FALSE(Log_has_prefix(*program, "Mixer: the sound server's source is gone"))
+      << "the fader left the chosen microphone: " << program->Log();
+  program->Command("close");
+  EXPECT_EQ(program->Wait_exit(), 0);
+
+  // Now the server lists the chosen one first, under the bare name; the next
+  // start reads the settings the first one stored.
+  const std::string stored = testlib::Read_file(program->Config_dir() + "/settings");
+  EXPECT_NE(stored.find(twin), std::string::npos) << stored;
+  auto next = Program(44100, false);
+  testlib::Write_file(next->Config_dir() + "/settings", stored);
+  Start_capturing(*next);
+  ASSERT_GE(Ms_until_logged(*next, on_twin, Clock::now()), 0) << next->Log();
+  hears_the_tone(*next, "next_start", "the next start");
+  next->Command("close");
+  EXPECT_EQ(next->Wait_exit(), 0);
+}
+
 // A server that stalls (stopped) while the program recovers from a loss keeps
 // its helper threads waiting, never the window: the control channel is answered
 // within the bound throughout, and once the server goes on, capture and the

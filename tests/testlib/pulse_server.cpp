@@ -459,7 +459,7 @@ bool Pulse_server::Wait_for_stream(const char* kind, size_t before, pid_t child)
   return false;
 }
 
-bool Pulse_server::Feed_microphone(const std::string& audio_path, bool loop) {
+bool Pulse_server::Feed_microphone(const std::string& audio_path, bool loop, const char* sink) {
   Stop_feeding();
   // Decoded here and written raw by the feeding child, so that a loop repeats the
   // samples back to back, without the gap of a player started again.
@@ -477,7 +477,7 @@ bool Pulse_server::Feed_microphone(const std::string& audio_path, bool loop) {
   pcm.resize(static_cast<size_t>(frames * info.channels) * sizeof(short));
   const std::map<std::string, std::string> env = Child_env();
   const size_t before = Count_streams("sink-inputs");
-  feeder_ = Spawn({"pacat", "--playback", "--raw", std::string("--device=") + MIC_FEED,
+  feeder_ = Spawn({"pacat", "--playback", "--raw", std::string("--device=") + sink,
                    "--format=s16ne", "--rate=" + std::to_string(info.samplerate),
                    "--channels=" + std::to_string(info.channels), FEED_LATENCY},
                   env, {.own_group = true, .feed = &pcm, .loop = loop});

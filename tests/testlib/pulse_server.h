@@ -61,8 +61,8 @@ class Pulse_server {
   // Plays an audio file (any format libsndfile reads) into the microphone through pacat,
   // once, or when loop over and over without a gap until Stop_feeding. Returns once the
   // stream is connected (or, played once, has already ended); false when the file cannot
-  // be read or the player fails.
-  bool Feed_microphone(const std::string& audio_path, bool loop);
+  // be read or the player fails. sink: the feed sink played into (TWIN_FEED for the twin).
+  bool Feed_microphone(const std::string& audio_path, bool loop, const char* sink = MIC_FEED);
   void Stop_feeding();
   // Unloads / loads again the microphone's virtual-source module (a microphone pulled out and
   // plugged back in: same name and description; the server makes it the default again).

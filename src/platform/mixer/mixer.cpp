@@ -123,7 +123,11 @@ uint32_t Open(Handle* handle, uint32_t device, window::Window* callback) {
   }
   // Outside the lock: the watch may wait briefly for the server's first answer.
   if (!software_only) {
-    m.source = pulse_source::Source::Watch(wave_in::Full_name(device), callback, h);
+    // The server's own name follows this very source when another of the
+    // same description comes or goes; SDL's name may then designate the other.
+    const std::string stable = wave_in::Stable_name(device);
+    m.source = pulse_source::Source::Watch(stable.empty() ? wave_in::Full_name(device) : stable,
+                                           callback, h);
   }
   std::lock_guard lock(mixers_mutex);
   Server_controls(m);

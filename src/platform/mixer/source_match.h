@@ -11,14 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/sources/sources.h"
+
 namespace source_match {
 
-struct Listed {
-  uint32_t index = 0;       // the server's source index
-  std::string name;         // the source's own name ("alsa_input.usb-...")
-  std::string description;  // what SDL shows
-  bool monitor = false;     // the monitor of a sink: SDL does not list it
-};
+using sources::Listed;
 
 // SDL's names for the sources, one per entry ("" for monitors).
 std::vector<std::string> Sdl_names(const std::vector<Listed>& sources);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/mm_timer/time_source.h"
+#include "platform/sources/sources.h"
 #include "platform/system/system.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
@@ -59,17 +60,57 @@ constexpr auto SDL_AUDIO_RETRY = std::chrono::seconds(1);
 // while a helper thread holds the audio lock (a server that keeps it waiting).
 std::mutex names_mutex;
 std::vector<std::string> sdl_names;
+// The stable names of the devices (sources::Stable_names) and the SDL names
+// they were found for: known only while SDL's list is still that one. Empty
+// when SDL runs on another driver than the sound server's, or the two lists
+// did not line up.
+std::vector<std::string> stable_names;
+std::vector<std::string> stable_for;
+bool stable_pending = false;  // SDL on the sound server and stable_for not its list
+constexpr int32_t SOURCES_TIMEOUT_MS = 300;
 
 // Caller holds the audio lock.
-void Read_sdl_names_locked() {
+bool Sdl_on_sound_server_locked() {
+  const char* driver = sdl_audio_held ? SDL_GetCurrentAudioDriver() : nullptr;
+  return driver != nullptr && std::strcmp(driver, "pulseaudio") == 0;
+}
+
+// Caller holds the audio lock. When SDL's list has changed, the server's list
+// is read again here if the caller may wait for it (may_wait); otherwise true
+// says that a read is due, for a helper thread.
+bool Read_sdl_names_locked(bool may_wait) {
   std::vector<std::string> names;
   const int count = sdl_audio_held ? std::max(SDL_GetNumAudioDevices(1), 0) : 0;
   for (int i = 0; i < count; ++i) {
     const char* name = SDL_GetAudioDeviceName(i, 1);
     names.emplace_back(name != nullptr ? name : "");
   }
+  bool changed = false;
+  {
+    std::lock_guard lock(names_mutex);
+    changed = names != stable_for;
+  }
+  const bool on_server = Sdl_on_sound_server_locked();
+  if (changed && on_server && !may_wait) {
+    std::lock_guard lock(names_mutex);
+    sdl_names = std::move(names);
+    stable_pending = true;
+    return true;
+  }
+  std::vector<std::string> stable;
+  if (changed && on_server) {
+    if (const auto listed = sources::Read(SOURCES_TIMEOUT_MS)) {
+      stable = sources::Stable_names(names, *listed);
+    }
+  }
   std::lock_guard lock(names_mutex);
+  if (changed) {
+    stable_names = std::move(stable);
+    stable_for = names;
+  }
+  stable_pending = false;
   sdl_names = std::move(names);
+  return false;
 }
 
 // Caller holds the audio lock.
@@ -93,7 +134,7 @@ void Run_in_background(Work work) {
     {
       std::lock_guard lock(system_pkg::Audio_lock());
       work();
-      Read_sdl_names_locked();
+      Read_sdl_names_locked(true);
     }
     helper_busy.store(false);
   }).detach();
@@ -116,7 +157,10 @@ std::vector<std::string> Sdl_capture_names(bool wait) {
         !sdl_audio_held &&
         (!sdl_audio_tried ||
          std::chrono::steady_clock::now() - sdl_audio_tried_at >= SDL_AUDIO_RETRY);
-    if (retry_due && (wait || !sdl_audio_tried)) {
+    // The program's first start waits for the server anyway: the stable
+    // names are read with it, so that the stored microphone is known at once.
+    const bool start_here = retry_due && (wait || !sdl_audio_tried);
+    if (start_here) {
       Start_sdl_audio_locked();
     } else if (retry_due) {
       sdl_audio_tried_at = std::chrono::steady_clock::now();
@@ -126,7 +170,9 @@ std::vector<std::string> Sdl_capture_names(bool wait) {
         }
       });
     }
-    Read_sdl_names_locked();
+    if (Read_sdl_names_locked(wait || start_here)) {
+      Run_in_background([] {});  // the server's list, for the stable names
+    }
   }
   std::lock_guard names_lock(names_mutex);
   return sdl_names;
@@ -807,6 +853,31 @@ std::string Full_name(uint32_t device) {
   return device == sdl.size() && File_microphone_path() ? FILE_MICROPHONE_NAME : "";
 }
 
+std::string Stable_name(uint32_t device) {
+  const std::vector<std::string> sdl = Sdl_capture_names(false);
+  std::lock_guard lock(names_mutex);
+  return stable_for == sdl && device < stable_names.size() ? stable_names[device] : "";
+}
+
+bool Stable_names_pending() {
+  (void)Sdl_capture_names(false);
+  std::lock_guard lock(names_mutex);
+  return stable_pending;
+}
+
+std::string Label(uint32_t device) {
+  const std::vector<std::string> sdl = Sdl_capture_names(false);
+  std::vector<std::string> stable;
+  {
+    std::lock_guard lock(names_mutex);
+    if (stable_for == sdl) {
+      stable = stable_names;
+    }
+  }
+  const std::vector<std::string> labels = sources::Labels(sdl, stable);
+  return device < labels.size() ? labels[device] : Full_name(device);
+}
+
 namespace {
 
 // Open and Open_in_background: the device whole, its SDL stream opened here
@@ -1057,7 +1128,7 @@ void Refresh_devices() {
   }
   std::lock_guard lock(system_pkg::Audio_lock());
   Restart_sdl_audio_locked();
-  Read_sdl_names_locked();
+  Read_sdl_names_locked(true);
 }
 
 void Refresh_devices_in_background() {

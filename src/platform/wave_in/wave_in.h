@@ -93,6 +93,18 @@ uint32_t Get_dev_caps(uint32_t device, Caps* caps);
 // The whole name of device number device, which its capabilities cut to 31
 // bytes; "" when there is no such device.
 std::string Full_name(uint32_t device);
+// The sound server's own name for device number device
+// ("alsa_input.usb-..."), which stays with the device while SDL's numbers and
+// names change (two microphones of one model swap "NAME" and "NAME (2)" when
+// one is plugged in again); "" when it is not known (SDL on another driver,
+// the list just changed, the file microphone).
+std::string Stable_name(uint32_t device);
+// Whether the stable names of the devices listed now are still being read
+// (SDL on the sound server, its list changed a moment ago).
+bool Stable_names_pending();
+// What a chooser shows for device: its name, and beside a device whose
+// description another device shares, its stable name, which tells them apart.
+std::string Label(uint32_t device);
 
 using Handle = uint32_t;  // 0 is never a valid handle
 
