@@ -33,7 +33,7 @@ deb="$work/vokar_${version}_$(dpkg --print-architecture).deb"
 [ "$(dpkg-deb -f "$deb" Package)" = vokar ] || problem "Package is not vokar"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || problem "Version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in "libc6 " "libsdl2-" "libfluidsynth" "libpulse" "libsndfile" "libsamplerate" \
+for needed in "libc6 " "libsdl2-" "libfluidsynth" "libpulse" "libsndfile" "libsamplerate" "libuchardet" \
               "libfreetype" "libfontconfig" "libpng" "librtmidi" "libasound" \
               "fluid-soundfont-gm | timgm6mb-soundfont" "fonts-liberation"; do
   [[ "$depends" == *"$needed"* ]] || problem "Depends lacks '$needed': $depends"
