@@ -27,8 +27,8 @@ inline constexpr Item MIDI{67, 55, 135, 36, true};
 }  // namespace parameters_dialog
 
 namespace options_dialog {
-inline constexpr Item OK{30, 125, 40, 16};
-inline constexpr Item CANCEL{120, 125, 40, 16};
+inline constexpr Item OK{30, 145, 40, 16};
+inline constexpr Item CANCEL{120, 145, 40, 16};
 inline constexpr Item AUTO_VOLUME{100, 15, 40, 36, true};
 inline constexpr Item CHANGE_INSTRUMENT{100, 35, 40, 36, true};
 }  // namespace options_dialog
