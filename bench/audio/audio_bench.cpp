@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "audio/data_pkg.h"
 #include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
 #include "core/common_types.h"
+#include "history/data_pkg.h"
 #include "melody.h"
 
 namespace {

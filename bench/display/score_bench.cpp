@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "audio/data_pkg.h"
 #include "display/affichage_pkg.h"
+#include "history/data_pkg.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include <span>
 #include <string>
 
-#include "audio/data_pkg.h"
 #include "core/common_types.h"
+#include "history/data_pkg.h"
 
 namespace calibration_pkg {
 

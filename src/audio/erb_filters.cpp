@@ -4,8 +4,8 @@
 #include <cmath>
 #include <complex>
 
-#include "audio/stat_pkg.h"
 #include "core/common_types.h"
+#include "history/stat_pkg.h"
 #include "support/debug_pkg.h"
 #include "support/log.h"
 

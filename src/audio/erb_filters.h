@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/data_pkg.h"
+#include "history/data_pkg.h"
 
 namespace erb_filters {
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "audio/data_pkg.h"
+#include "history/data_pkg.h"
 #include "platform/wave_in/wave_in.h"
 #include "platform/window/window.h"
 

@@ -27,8 +27,8 @@
 #include <string>
 #include <string_view>
 
-#include "audio/data_pkg.h"
 #include "core/common_types.h"
+#include "history/data_pkg.h"
 #include "platform/gdi/gdi.h"
 
 namespace affichage_pkg {

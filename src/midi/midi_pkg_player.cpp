@@ -3,9 +3,9 @@
 // melody instrument and sounds reference notes.
 #include <algorithm>
 
-#include "audio/data_pkg.h"
 #include "core/common_types.h"
 #include "core/utils_pkg.h"
+#include "history/data_pkg.h"
 #include "midi/midi_pkg.h"
 #include "midi/midi_pkg_state.h"
 #include "platform/window/messages.h"

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "audio/data_pkg.h"
 #include "core/common_types.h"
 #include "core/intl_en.h"
 #include "core/utils_pkg.h"
+#include "history/data_pkg.h"
 #include "midi/midi_pkg.h"
 #include "midi/midi_pkg_lenient.h"
 #include "midi/midi_pkg_state.h"

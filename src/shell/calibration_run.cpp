@@ -7,13 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "audio/data_pkg.h"
 #include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
 #include "audio/win_audio.h"
 #include "config/registre_pkg.h"
 #include "core/common_types.h"
 #include "core/intl_en.h"
+#include "history/data_pkg.h"
 #include "platform/midi_out/midi_out.h"
 #include "platform/window/window.h"
 #include "support/debug_pkg.h"

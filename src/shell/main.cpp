@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "audio/data_pkg.h"
 #include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
 #include "audio/wavefile_pkg.h"
@@ -23,6 +22,7 @@
 #include "core/intl_en.h"
 #include "core/utils_pkg.h"
 #include "display/affichage_pkg.h"
+#include "history/data_pkg.h"
 #include "midi/midi_pkg.h"
 #include "platform/system/system.h"
 #include "platform/window/window.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/data_pkg.h"
 #include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
 #include "audio/wavefile_pkg.h"
@@ -19,6 +18,7 @@
 #include "core/utils_pkg.h"
 #include "display/affichage_pkg.h"
 #include "display/layout_pkg.h"
+#include "history/data_pkg.h"
 #include "midi/midi_pkg.h"
 #include "midi/timer_pkg.h"
 #include "platform/system/system.h"

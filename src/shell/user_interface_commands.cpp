@@ -7,7 +7,6 @@
 #include <string>
 
 #include "audio/calibration_pkg.h"
-#include "audio/data_pkg.h"
 #include "audio/process_pkg.h"
 #include "audio/wavefile_pkg.h"
 #include "audio/win_audio.h"
@@ -15,6 +14,7 @@
 #include "core/intl_en.h"
 #include "core/utils_pkg.h"
 #include "display/affichage_pkg.h"
+#include "history/data_pkg.h"
 #include "midi/midi_pkg.h"
 #include "platform/system/system.h"
 #include "shell/calibration_run.h"

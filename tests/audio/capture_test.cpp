@@ -13,12 +13,12 @@
 #include <set>
 #include <vector>
 
-#include "audio/data_pkg.h"
 #include "audio/process_pkg.h"
 #include "audio/wavefile_pkg.h"
 #include "audio/win_audio.h"
 #include "core/common_types.h"
 #include "core/utils_pkg.h"
+#include "history/data_pkg.h"
 #include "melody.h"
 #include "pipeline_support.h"
 #include "platform/midi_out/midi_out.h"

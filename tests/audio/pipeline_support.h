@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/data_pkg.h"
 #include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
-#include "audio/stat_pkg.h"
 #include "core/common_types.h"
+#include "history/data_pkg.h"
+#include "history/stat_pkg.h"
 
 namespace pipeline_support {
 

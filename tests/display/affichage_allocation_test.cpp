@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
-#include "audio/data_pkg.h"
 #include "display/affichage_pkg.h"
+#include "history/data_pkg.h"
 #include "testlib/counting_allocator.h"
 
 namespace {

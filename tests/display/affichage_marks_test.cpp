@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/data_pkg.h"
-#include "audio/stat_pkg.h"
 #include "display/affichage_pkg.h"
 #include "display/label_layout.h"
+#include "history/data_pkg.h"
+#include "history/stat_pkg.h"
 
 namespace {
 

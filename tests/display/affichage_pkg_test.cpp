@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/data_pkg.h"
-#include "audio/stat_pkg.h"
+#include "history/data_pkg.h"
+#include "history/stat_pkg.h"
 
 namespace {
 

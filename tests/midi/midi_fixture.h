@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "audio/data_pkg.h"
 #include "core/common_types.h"
+#include "history/data_pkg.h"
 #include "midi/midi_pkg.h"
 #include "platform/midi_out/midi_out.h"
 #include "platform/window/headless.h"

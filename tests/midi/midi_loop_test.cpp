@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "audio/data_pkg.h"
+#include "history/data_pkg.h"
 #include "midi/midi_pkg.h"
 #include "midi_fixture.h"
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "audio/data_pkg.h"
 #include "core/utils_pkg.h"
+#include "history/data_pkg.h"
 #include "midi/midi_pkg.h"
 #include "midi/timer_pkg.h"
 #include "midi_fixture.h"

@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "audio/data_pkg.h"
 #include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
-#include "audio/stat_pkg.h"
 #include "display/affichage_pkg.h"
+#include "history/data_pkg.h"
+#include "history/stat_pkg.h"
 #include "midi/midi_pkg.h"
 #include "midi_fixture.h"
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app_harness.h"
-#include "audio/data_pkg.h"
 #include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
-#include "audio/stat_pkg.h"
 #include "core/common_types.h"
+#include "history/data_pkg.h"
+#include "history/stat_pkg.h"
 #include "platform/wave_in/wave_in.h"
 #include "platform/window/window.h"
 #include "support/log.h"

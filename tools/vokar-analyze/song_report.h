@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/data_pkg.h"
 #include "audio/sung_notes.h"
+#include "history/data_pkg.h"
 #include "midi/midi_pkg.h"
 #include "song_align.h"
 

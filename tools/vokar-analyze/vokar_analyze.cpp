@@ -33,10 +33,10 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/data_pkg.h"
 #include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
 #include "core/common_types.h"
+#include "history/data_pkg.h"
 #include "platform/wave_in/wave_in.h"
 #include "song_align.h"
 #include "song_report.h"

@@ -1,4 +1,4 @@
-#include "audio/stat_pkg.h"
+#include "history/stat_pkg.h"
 
 namespace stat_pkg {
 

@@ -1,4 +1,4 @@
-#include "audio/stat_pkg.h"
+#include "history/stat_pkg.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "audio/data_pkg.h"
+#include "history/data_pkg.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/stat_pkg.h"
+#include "history/stat_pkg.h"
 
 namespace {
 

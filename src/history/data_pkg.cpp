@@ -1,9 +1,9 @@
-#include "audio/data_pkg.h"
+#include "history/data_pkg.h"
 
 #include <mutex>
 #include <vector>
 
-#include "audio/stat_pkg.h"
+#include "history/stat_pkg.h"
 
 namespace data_pkg {
 
