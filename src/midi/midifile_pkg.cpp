@@ -324,32 +324,12 @@ class Reader {
       running_status_ = status;
       data1 = Read_byte();
     }
-    Event_Kind kind;
-    switch (status >> 4) {
-      case 0x8:
-        kind = NOTE_OFF;
-        break;
-      case 0x9:
-        kind = NOTE_ON;
-        break;
-      case 0xA:
-        kind = NOTE_AFTERTOUCH;
-        break;
-      case 0xB:
-        kind = CONTROLLER;
-        break;
-      case 0xC:
-        kind = PROGRAM_CHANGE;
-        break;
-      case 0xD:
-        kind = CHANNEL_AFTERTOUCH;
-        break;
-      case 0xE:
-        kind = PITCH_BEND;
-        break;
-      default:
-        throw Invalid_midi("midifile_pkg.Read_channel_event: status" + Image(status));
+    // The channel kinds are NOTE_ON .. PITCH_BEND in STATUS_CODES' order.
+    const auto* code = std::find(STATUS_CODES.begin(), STATUS_CODES.end(), status >> 4);
+    if (code == STATUS_CODES.end()) {
+      throw Invalid_midi("midifile_pkg.Read_channel_event: status" + Image(status));
     }
+    Event_Kind kind = static_cast<Event_Kind>(NOTE_ON + (code - STATUS_CODES.begin()));
     uint8_t data2 = 0;
     if (kind != PROGRAM_CHANGE && kind != CHANNEL_AFTERTOUCH) {
       data2 = Read_byte();

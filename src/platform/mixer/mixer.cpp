@@ -16,7 +16,6 @@ namespace {
 // Line and control identifiers of every mixer.
 constexpr uint32_t MICROPHONE_LINE = 1;
 constexpr uint32_t WAVEIN_LINE = 2;
-constexpr uint32_t VOLUME_CONTROL = 1;
 
 struct Mixer {
   uint32_t device = 0;

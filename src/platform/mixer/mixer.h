@@ -36,6 +36,9 @@ using namespace mm_result;
 
 using Handle = uint32_t;  // 0 is never valid
 
+// The identifier of the one control, the microphone line's volume.
+inline constexpr uint32_t VOLUME_CONTROL = 1;
+
 // The text for a result code (at most 128 characters).
 std::string Error_text(uint32_t result);
 

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/mixer/mixer.h"
 #include "platform/mixer/source_match.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
@@ -21,9 +22,6 @@
 namespace pulse_source {
 
 namespace {
-
-// Control identifier of the microphone volume (as in mixer.cpp).
-constexpr uint32_t VOLUME_CONTROL = 1;
 
 // The log's lines for what happens to the control.
 constexpr const char* FOUND = "Mixer: the microphone's volume is the sound server's source ";
@@ -337,7 +335,8 @@ class Pulse_source final : public Source {
 
   void Post() const {
     if (callback_ != nullptr) {
-      window::Post_message(callback_, messages::MM_MIXM_CONTROL_CHANGE, handle_, VOLUME_CONTROL);
+      window::Post_message(callback_, messages::MM_MIXM_CONTROL_CHANGE, handle_,
+                           mixer::VOLUME_CONTROL);
     }
   }
 
