@@ -108,6 +108,23 @@ inline constexpr uint32_t WM_OPENER_FAILED = messages::WM_APP + 2;
 // Posted to the main window (no parameters) when the player found the MIDI
 // output device gone: the player is stopped and rewound already.
 inline constexpr uint32_t WM_MIDI_DEVICE_LOST = messages::WM_APP + 3;
+// Posted to the main window by the device watch of the audio side. The capture
+// changed state: first parameter the new device_watch::Capture_state (its
+// notice is shown; at LOST a recording ends there).
+inline constexpr uint32_t WM_CAPTURE_STATE = messages::WM_APP + 4;
+// Running capture fell behind real time (first parameter 1) or keeps up again
+// (0); second parameter its pace in percent of real time.
+inline constexpr uint32_t WM_CAPTURE_PACE = messages::WM_APP + 5;
+// The microphone volume the fader shows now: first parameter 0..65535 (a
+// capture opened, or the automatic volume lowered it).
+inline constexpr uint32_t WM_MICROPHONE_VOLUME = messages::WM_APP + 6;
+// The built-in synthesizer's sound output was lost, or is open again; posted
+// to the main window by the player's output watch (no parameters).
+inline constexpr uint32_t WM_MIDI_OUTPUT_LOST = messages::WM_APP + 7;
+inline constexpr uint32_t WM_MIDI_OUTPUT_BACK = messages::WM_APP + 8;
+// The device watch's heartbeat, posted by its timer to its own hidden window
+// every 100 ms (no parameters).
+inline constexpr uint32_t WM_DEVICE_WATCH_TICK = messages::WM_APP + 9;
 
 // Every private message above, with its name: a new message joins this table too,
 // which the tests check against the definitions above.
@@ -115,7 +132,7 @@ struct Private_message {
   uint32_t number;
   std::string_view name;
 };
-inline constexpr std::array<Private_message, 7> PRIVATE_MESSAGES = {{
+inline constexpr std::array<Private_message, 13> PRIVATE_MESSAGES = {{
     {UI_FADER_MOVED, "UI_FADER_MOVED"},
     {UI_BUTTON_CLICKED, "UI_BUTTON_CLICKED"},
     {UI_COUNTER_PAINTED, "UI_COUNTER_PAINTED"},
@@ -123,6 +140,12 @@ inline constexpr std::array<Private_message, 7> PRIVATE_MESSAGES = {{
     {WM_SHOW_FATAL, "WM_SHOW_FATAL"},
     {WM_OPENER_FAILED, "WM_OPENER_FAILED"},
     {WM_MIDI_DEVICE_LOST, "WM_MIDI_DEVICE_LOST"},
+    {WM_CAPTURE_STATE, "WM_CAPTURE_STATE"},
+    {WM_CAPTURE_PACE, "WM_CAPTURE_PACE"},
+    {WM_MICROPHONE_VOLUME, "WM_MICROPHONE_VOLUME"},
+    {WM_MIDI_OUTPUT_LOST, "WM_MIDI_OUTPUT_LOST"},
+    {WM_MIDI_OUTPUT_BACK, "WM_MIDI_OUTPUT_BACK"},
+    {WM_DEVICE_WATCH_TICK, "WM_DEVICE_WATCH_TICK"},
 }};
 
 // Settings.Buffer_size for a sampling frequency: the bytes of one capture buffer,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/device_watch.h"
 #include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
 #include "audio/wavefile_pkg.h"
@@ -162,8 +163,6 @@ void Follow_passes() {
 }
 
 void On_timer() {
-  Poll_capture();
-  midi_pkg::Watch_output();
   Follow_passes();
   if (!Get_state().frozen) {
     affichage_pkg::Draw_score(process_pkg::Analysis_time());
@@ -222,8 +221,12 @@ intptr_t Handle(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
     case messages::MM_MIXM_CONTROL_CHANGE:
       Fader_from_mixer();
       return 0;
-    case wave_in::MM_WIM_OPENED:
-      Capture_opened(static_cast<uint32_t>(p), static_cast<uint32_t>(q));
+    case WM_CAPTURE_STATE:
+    case WM_CAPTURE_PACE:
+    case WM_MICROPHONE_VOLUME:
+    case WM_MIDI_OUTPUT_LOST:
+    case WM_MIDI_OUTPUT_BACK:
+      Device_report(msg, p, q);
       return 0;
     case WM_MIDI_DEVICE_LOST:
       Stop_playback();
@@ -464,7 +467,7 @@ void Show_result(int16_t level, float frequency, int32_t note, int32_t octave, i
     affichage_pkg::Show_pitch(frequency, note, octave);
   }
   affichage_pkg::Draw_volume(level);
-  if (!Capture_behind()) {
+  if (!device_watch::Behind()) {
     affichage_pkg::Draw_spectre(level > affichage_pkg::LOW_LEVEL ? band : -1);
   }
   int32_t volume = process_pkg::Automatic_volume_step(level);
@@ -555,6 +558,7 @@ void Stop_appli() {
   Stop_playback();
   midi_pkg::Close_midi_device();
   timer_pkg::Stop_timer();
+  device_watch::Stop();
   win_audio::Stop_lecture();
   win_audio::Close_mixer();
   data_pkg::Clear_all();

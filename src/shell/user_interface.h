@@ -43,29 +43,14 @@ void Start_appli();
 void Stop_appli();
 bool Appli_started();
 
-// Capture as Start_appli leaves it and as it goes on: running; off because no
-// microphone was ever chosen; waiting for the chosen one, absent at the start;
-// lost while it ran, and waited for.
-enum class Capture_state { RUNNING, OFF, WAITING, LOST };
-Capture_state Get_capture_state();
-// Start_appli's capture step: the mixer, the volume fader and capture of the
-// chosen microphone (looked up by name) when it is present, as before;
-// otherwise capture off with a notice in the window and a log line, the time
-// base running on by itself so that songs play. A device that goes away later
-// is reported within a second (notice, log, a recording finished), and
-// Poll_capture reopens capture and the mixer once a device of that name is back.
+// Start_appli's capture step: the device watch of the audio side
+// (device_watch::Start), which also watches the synthesizer's sound output.
 void Start_capture();
-// On every timer tick (100 ms): while capture waits, looks for the microphone
-// now and then and reopens it; while it runs, watches whether it keeps up with
-// real time (a log line and a notice when it falls behind, and when it is back).
-void Poll_capture();
-// wave_in::MM_WIM_OPENED to the main window: the device Poll_capture asked
-// for is open (capture runs from here: mixer, fader, time base, notice) or
-// failed (waited for again).
-void Capture_opened(uint32_t device, uint32_t result);
-// Capture runs behind real time now: the notice stands where the band levels
-// are drawn, and the analysed buffers leave it there.
-bool Capture_behind();
+// A device report posted to the main window (WM_CAPTURE_STATE,
+// WM_CAPTURE_PACE, WM_MICROPHONE_VOLUME, WM_MIDI_OUTPUT_LOST,
+// WM_MIDI_OUTPUT_BACK): the notice where the band levels are drawn, a
+// recording finished at a loss, the fader set to the microphone's volume.
+void Device_report(uint32_t msg, uintptr_t p, intptr_t q);
 
 // The counter object's two labels: the player state (with the recording lamp)
 // and the song time as MM:SS.d.
