@@ -216,8 +216,10 @@ void Close_midi_device();  // result ignored
 // Posted to the main window (no parameters) when the step found the output
 // device gone (its sequencer port removed); the window tells the user.
 using common_types::WM_MIDI_DEVICE_LOST;
-// UI thread, on every timer message: notices that the built-in synthesizer's
-// sound output was lost and opens it again when an output is back (logged).
+// UI thread, often (the device watch's heartbeat): notices that the built-in
+// synthesizer's sound output was lost and opens it again when an output is
+// back; each is logged and posted to the main window (WM_MIDI_OUTPUT_LOST,
+// WM_MIDI_OUTPUT_BACK).
 void Watch_output();
 
 void Play();

@@ -589,9 +589,11 @@ void Watch_output() {
   switch (midi_out::Watch_output(handle)) {
     case midi_out::Output_change::LOST:
       logfile::Log_line(OUTPUT_LOST);
+      window::Post_message(s.main_window, common_types::WM_MIDI_OUTPUT_LOST, 0, 0);
       break;
     case midi_out::Output_change::RESTORED:
       logfile::Log_line(OUTPUT_RESTORED);
+      window::Post_message(s.main_window, common_types::WM_MIDI_OUTPUT_BACK, 0, 0);
       break;
     case midi_out::Output_change::NONE:
       break;
