@@ -503,15 +503,10 @@ class Sdl_backend : public Backend {
         }
         break;
       case SDL_TEXTINPUT: {
-        // One WM_CHAR per code point.
-        const auto* s = reinterpret_cast<const unsigned char*>(e.text.text);
-        while (*s) {
-          uint32_t cp = *s;
-          int extra = cp < 0x80 ? 0 : cp < 0xE0 ? 1 : cp < 0xF0 ? 2 : 3;
-          cp &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
-          ++s;
-          for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s)
-            cp = (cp << 6) | (*s & 0x3F);
+        // One WM_CHAR per code point, read as every text of the program is.
+        static std::u32string code_points;  // UI thread; kept to reuse its room
+        gdi::Decode_text(e.text.text, &code_points);
+        for (const char32_t cp : code_points) {
           Input_key(messages::WM_CHAR, cp);
         }
         break;
