@@ -20,11 +20,8 @@ struct Setup {
 };
 
 Setup Start(int32_t fs) {
-  common_types::Settings.Sampling_frequency = fs;
-  common_types::Settings.Buffer_size = common_types::Buffer_size_bytes(fs);
   data_pkg::Init();
-  erb_filters::Build_filters();
-  process_pkg::Init_analysis();
+  process_pkg::Start_analysis({.fs = fs});
   return {fs, common_types::Buffer_samples(common_types::Settings.Buffer_size),
           melody::Make(fs, 20.0, 5)};
 }

@@ -111,6 +111,22 @@ void Init_analysis() {
   }
 }
 
+bool Start_analysis(const Analysis_setup& setup, std::string* reason) {
+  auto& settings = common_types::Settings;
+  settings.Sampling_frequency = setup.fs;
+  settings.Buffer_size = common_types::Buffer_size_bytes(setup.fs);
+  if (setup.skip_first_buffer) {
+    Set_first_buffer_pending();
+  }
+  Init_analysis();
+  erb_filters::Build_filters();
+  if (setup.start_capture == nullptr) {
+    return true;
+  }
+  std::string unused;
+  return setup.start_capture(reason != nullptr ? reason : &unused);
+}
+
 void Capture_stopped() {
   std::lock_guard lock(free_clock.mutex);
   if (free_clock.running) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "history/data_pkg.h"
 #include "platform/wave_in/wave_in.h"
@@ -31,6 +32,26 @@ window::Window* Data_window();
 // its value until the first window is analysed); the time base follows capture
 // again.
 void Init_analysis();
+
+// How the analysis starts, wherever it runs: the program, the latency
+// calibration, vokar-analyze and the tests all start it through
+// Start_analysis.
+struct Analysis_setup {
+  int32_t fs = 44100;  // Hz, one of erb_filters::RATES
+  // The first buffer a device delivers after its start is given back
+  // untouched (Set_first_buffer_pending): capture from a device.
+  bool skip_first_buffer = false;
+  // Starts the capture that feeds the data window, once the analysis is ready;
+  // false with the reason when it does not start. Null: the caller feeds
+  // Process_buffer itself.
+  bool (*start_capture)(std::string* reason) = nullptr;
+};
+
+// Settings.Sampling_frequency = fs and Settings.Buffer_size for that rate,
+// the first-buffer flag, Init_analysis, erb_filters::Build_filters, then
+// start_capture. Returns what start_capture returns (its reason in *reason
+// when not null), true without one. Throws as Build_filters does.
+bool Start_analysis(const Analysis_setup& setup, std::string* reason = nullptr);
 
 // The data window's procedure. Handles MM_WIM_DATA (p = wave_in handle, q =
 // wave_in::Header*) and MM_WIM_LOST and answers 0; passes everything else on. Errors in the

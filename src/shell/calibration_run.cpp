@@ -47,7 +47,7 @@ struct Run_state {
   bool lost = false;
   float voicing_peak = 0;  // the analysis's own, put back at the end
   std::vector<data_pkg::Sung_point> heard;
-  void (*show_result)(int16_t, float, int32_t, int32_t, int32_t) = nullptr;
+  process_pkg::Show_result_fn show_result = nullptr;
 };
 Run_state* run = nullptr;
 
@@ -174,7 +174,7 @@ void Finish(Run_state& r, bool own_capture) {
 
 // own_capture: the run opens the microphone and starts the analysis afresh;
 // otherwise the program's capture runs on and the run only listens to it.
-Outcome Measure(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t), bool own_capture) {
+Outcome Measure(process_pkg::Show_result_fn show_result, bool own_capture) {
   Outcome outcome;
   auto& settings = common_types::Settings;
   const int32_t midi = Find_midi_device(settings.Midi_out_device_name);
@@ -211,16 +211,16 @@ Outcome Measure(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t), 
   if (own_capture) {
     process_pkg::Set_capture_lost(On_capture_lost);
     settings.Wave_in_device = static_cast<uint32_t>(microphone);
-    settings.Buffer_size = common_types::Buffer_size_bytes(settings.Sampling_frequency);
     if (process_pkg::Data_window() == nullptr) {
       process_pkg::Create_Data_Class();
       process_pkg::Create_Data_Win(nullptr);
     }
-    process_pkg::Set_first_buffer_pending();
-    process_pkg::Init_analysis();
-    erb_filters::Build_filters();
     std::string reason;
-    if (!win_audio::Try_start_lecture(&reason)) {
+    if (!process_pkg::Start_analysis(
+            {.fs = settings.Sampling_frequency,
+             .skip_first_buffer = true,
+             .start_capture = [](std::string* why) { return win_audio::Try_start_lecture(why); }},
+            &reason)) {
       Finish(r, own_capture);
       outcome.failure = Device_failure(reason);
       logfile::Log_line("Calibration: " + outcome.failure);
@@ -250,11 +250,11 @@ Outcome Measure(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t), 
 
 }  // namespace
 
-Outcome Run(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t)) {
+Outcome Run(process_pkg::Show_result_fn show_result) {
   return Measure(show_result, true);
 }
 
-Outcome Run_live(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t)) {
+Outcome Run_live(process_pkg::Show_result_fn show_result) {
   return Measure(show_result, false);
 }
 

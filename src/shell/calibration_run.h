@@ -15,6 +15,7 @@
 #include <string>
 
 #include "audio/calibration_pkg.h"
+#include "audio/process_pkg.h"
 
 namespace calibration_run {
 
@@ -31,14 +32,14 @@ struct Outcome {
 // from a fresh start (Init_analysis), and the points heard are stored in the
 // sung history like any others: the caller keeps or drops them.
 // show_result is handed every buffer's result, as Traite_data does (may be null).
-Outcome Run(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t));
+Outcome Run(process_pkg::Show_result_fn show_result);
 
 // The same inside the running program: its capture (already running, through
 // the data window) is listened to as it goes on, and the caller has closed the
 // player's MIDI device, stopped the song and the recording, set the latency to
 // 0 and the history aside (process_pkg::Keep_history(false)). A failure when
 // capture is not running.
-Outcome Run_live(void (*show_result)(int16_t, float, int32_t, int32_t, int32_t));
+Outcome Run_live(process_pkg::Show_result_fn show_result);
 
 // `vokar --calibrate`: reads the stored devices, runs, prints the result line on
 // stdout and stores the latency for the device pair (status 0), or prints the

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "audio/device_watch.h"
-#include "audio/erb_filters.h"
 #include "audio/process_pkg.h"
 #include "audio/wavefile_pkg.h"
 #include "audio/win_audio.h"
@@ -527,7 +526,6 @@ bool Ask_devices() {
 void Start_appli() {
   auto& s = Get_state();
   auto& settings = common_types::Settings;
-  settings.Buffer_size = Buffer_size_bytes(settings.Sampling_frequency);
   // Marked started first: a step that fails leaves the earlier ones for
   // Stop_appli to undo (each stop step tolerates a part never started).
   s.started = true;
@@ -539,10 +537,14 @@ void Start_appli() {
   }
   process_pkg::Set_latency(latency);
   affichage_pkg::Set_latency_mark(latency);
-  process_pkg::Set_first_buffer_pending();
-  process_pkg::Init_analysis();
-  erb_filters::Build_filters();
-  Start_capture();
+  // Capture that cannot start yet waits for its device: Start_capture says so
+  // itself, and the program runs on.
+  process_pkg::Start_analysis({.fs = settings.Sampling_frequency,
+                               .skip_first_buffer = true,
+                               .start_capture = [](std::string*) {
+                                 Start_capture();
+                                 return true;
+                               }});
   timer_pkg::Start_timer();
   if (!settings.No_midi_device) {
     midi_pkg::Open_midi_device();

@@ -13,14 +13,12 @@
 
 namespace pipeline_support {
 
-// What Start_appli does for the analysis side, with fresh history and median.
+// The program's start of the analysis, with fresh history and median; the
+// samples come from the test (Analyse), not from a device.
 inline void Start_analysis(int32_t fs) {
-  common_types::Settings.Sampling_frequency = fs;
-  common_types::Settings.Buffer_size = common_types::Buffer_size_bytes(fs);
   data_pkg::Init();
   stat_pkg::Reset_for_tests();
-  erb_filters::Build_filters();
-  process_pkg::Init_analysis();
+  process_pkg::Start_analysis({.fs = fs});
 }
 
 struct Analysis_run {

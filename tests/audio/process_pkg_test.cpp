@@ -267,10 +267,7 @@ TEST(ProcessPkg, RestartBeginsTheTimeBaseAgain) {
   Start_analysis(44100);
   Analyse(melody::Tone(44100, 0.5, 300, 6000));
   const int32_t before = process_pkg::Analysis_time();
-  common_types::Settings.Sampling_frequency = 11025;
-  common_types::Settings.Buffer_size = 1024;
-  erb_filters::Build_filters();
-  process_pkg::Init_analysis();
+  process_pkg::Start_analysis({.fs = 11025});
   EXPECT_EQ(process_pkg::Analysis_time(), before);  // until a window is analysed
   Analysis_run run = Analyse(melody::Tone(11025, 0.2, 300, 6000));
   ASSERT_FALSE(run.points.empty());
@@ -312,6 +309,49 @@ TEST(ProcessPkg, StoppedCaptureKeepsTheClockGoingAndResumesWithoutGoingBack) {
   EXPECT_GT(after.points.front().time, resumed);
   EXPECT_LT(after.points.front().time, resumed + 50);
   EXPECT_GE(process_pkg::Analysis_time(), resumed);
+}
+
+// One start for every user: the rate's buffer size, a fresh analysis on
+// filters built for the rate, and only then the capture, whose answer and
+// reason come back to the caller.
+struct Capture_seen {
+  int32_t buffer_size = 0;
+  int32_t pending = -1;
+  int32_t filtered = -1;
+  int calls = 0;
+};
+Capture_seen capture_seen;
+
+bool Refused_capture(std::string* reason) {
+  capture_seen = {common_types::Settings.Buffer_size, process_pkg::Pending_count(),
+                  erb_filters::Previous_count(), capture_seen.calls + 1};
+  *reason = "no device";
+  return false;
+}
+
+TEST(ProcessPkg, StartAnalysisSizesForTheRateThenStartsCapture) {
+  for (int32_t fs : erb_filters::RATES) {
+    Start_analysis(fs);
+    Analyse(melody::Tone(fs, 0.2, 300, 6000));  // leaves a pending stretch
+    ASSERT_GT(process_pkg::Pending_count(), 0);
+    capture_seen = {};
+    std::string reason;
+    EXPECT_FALSE(
+        process_pkg::Start_analysis({.fs = fs, .start_capture = Refused_capture}, &reason));
+    EXPECT_EQ(reason, "no device");
+    EXPECT_EQ(capture_seen.calls, 1);
+    EXPECT_EQ(common_types::Settings.Sampling_frequency, fs);
+    EXPECT_EQ(capture_seen.buffer_size, common_types::Buffer_size_bytes(fs)) << fs;
+    EXPECT_EQ(capture_seen.pending, 0) << "the analysis starts empty before capture";
+    EXPECT_EQ(capture_seen.filtered, 0) << "the filters are fresh before capture";
+    EXPECT_TRUE(process_pkg::Start_analysis({.fs = fs}));
+  }
+  // A rate the filters do not have: nothing is captured.
+  capture_seen = {};
+  EXPECT_THROW(process_pkg::Start_analysis({.fs = 48000, .start_capture = Refused_capture}),
+               common_types::Fatal_error);
+  EXPECT_EQ(capture_seen.calls, 0);
+  Start_analysis(44100);
 }
 
 // A start of capture takes the clock back from a time base that ran alone, at

@@ -271,8 +271,8 @@ int main(int argc, char** argv) {
     Fail("cannot read '" + options.file + "': " + error);
   }
 
-  common_types::Settings.Sampling_frequency = options.rate;
-  common_types::Settings.Buffer_size = common_types::Buffer_size_bytes(options.rate);
+  data_pkg::Init();
+  process_pkg::Start_analysis({.fs = options.rate});
   const size_t per_buffer =
       static_cast<size_t>(common_types::Buffer_samples(common_types::Settings.Buffer_size));
   std::vector<int16_t> buffer(per_buffer);
@@ -296,9 +296,6 @@ int main(int argc, char** argv) {
   }
   Writer rows(rows_file);
 
-  data_pkg::Init();
-  erb_filters::Build_filters();
-  process_pkg::Init_analysis();
   Point_sink sink{&out, options.json, options.song_mode ? &report : nullptr};
   process_pkg::Set_point_observer(Write_point, &sink);
   if (options.song_mode) {
