@@ -326,6 +326,11 @@ intptr_t Traite_data(window::Window* window, uint32_t msg, uintptr_t p, intptr_t
     if (show_result != nullptr) {
       show_result(r.level, r.frequency, r.note, r.octave, r.band);
     }
+    // A clipping buffer lowers the microphone here; the fader is told.
+    if (const int32_t volume = Automatic_volume_step(r.level); volume >= 0) {
+      window::Post_message(utils_pkg::Main_window(), common_types::WM_MICROPHONE_VOLUME,
+                           static_cast<uintptr_t>(volume), 0);
+    }
   } catch (const std::exception& error) {
     logfile::Log_line(named_error::Describe(error));
   } catch (...) {

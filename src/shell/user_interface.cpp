@@ -469,10 +469,6 @@ void Show_result(int16_t level, float frequency, int32_t note, int32_t octave, i
   if (!device_watch::Behind()) {
     affichage_pkg::Draw_spectre(level > affichage_pkg::LOW_LEVEL ? band : -1);
   }
-  int32_t volume = process_pkg::Automatic_volume_step(level);
-  if (volume >= 0) {
-    detail::Set_value(FADER_ID, volume);
-  }
 }
 
 void Stop_recording() {

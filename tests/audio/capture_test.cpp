@@ -403,10 +403,19 @@ TEST_F(Capture, ResultCodesAndTheirTexts) {
 std::vector<process_pkg::Buffer_result> shown;
 void Record_show(int16_t level, float frequency, int32_t note, int32_t octave, int32_t band) {
   shown.push_back({level, frequency, note, octave, band, 0});
-  const int32_t volume = process_pkg::Automatic_volume_step(level);
-  if (volume >= 0) {
-    shown.back().windows = volume;  // what the fader would be set to
+}
+
+// Takes every posted message off the queue; the volume the main window's fader
+// was told last (WM_MICROPHONE_VOLUME), or -1.
+int32_t Fader_told() {
+  int32_t volume = -1;
+  window::Message m;
+  while (window::Peek_message(m)) {
+    if (m.msg == common_types::WM_MICROPHONE_VOLUME && m.window == utils_pkg::Main_window()) {
+      volume = static_cast<int32_t>(m.p);
+    }
   }
+  return volume;
 }
 
 // Settings for the file microphone (the last device) at RATE, and a data window
@@ -511,6 +520,7 @@ TEST_F(Data_window, EmptyBufferShowsLevelZeroAndIsRequeued) {
 }
 
 TEST_F(Data_window, ClippingLowersTheVolumeByATenthOncePerBuffer) {
+  utils_pkg::Set_main_window(Probe_window());
   win_audio::Open_Mixer();
   win_audio::Set_Micro_Volume(50000);
   std::vector<int16_t> loud = melody::Tone(RATE, 0.1, 440, 40000);
@@ -530,8 +540,12 @@ TEST_F(Data_window, ClippingLowersTheVolumeByATenthOncePerBuffer) {
     samples.resize(1024);
     Deliver(samples);
     EXPECT_EQ(win_audio::Get_Micro_Volume(), step.volume);
+    if (const int32_t told = Fader_told(); told >= 0) {
+      shown.back().windows = told;  // what the fader is set to
+    }
     Take_back();
   }
+  utils_pkg::Set_main_window(nullptr);
   ASSERT_EQ(shown.size(), 4u);
   EXPECT_EQ(shown[1].windows, 45000);  // the fader follows
   EXPECT_EQ(shown[2].windows, 40500);
