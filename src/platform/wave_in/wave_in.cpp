@@ -23,10 +23,13 @@
 #include "platform/mm_timer/time_source.h"
 #include "platform/sources/sources.h"
 #include "platform/system/system.h"
+#include "platform/wave_in/sample_ring.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 
 namespace wave_in {
+
+using namespace internal;
 
 namespace {
 
@@ -217,51 +220,6 @@ std::shared_ptr<const File_samples> Load_file(const std::string& path, uint32_t 
   file_cache = loaded;
   return loaded;
 }
-
-// ---- Hand-off from SDL's audio thread: single producer, single consumer. ----
-
-class Sample_ring {
- public:
-  explicit Sample_ring(size_t capacity) : buffer_(capacity + 1) {}
-
-  // Producer only. All or nothing: a block that does not fit is dropped whole.
-  void Push(const int16_t* samples, size_t count) {
-    const size_t size = buffer_.size();
-    const size_t write = write_.load(std::memory_order_relaxed);
-    const size_t read = read_.load(std::memory_order_acquire);
-    const size_t free = (read + size - write - 1) % size;
-    if (count > free) {
-      dropped_.fetch_add(count, std::memory_order_relaxed);
-      return;
-    }
-    const size_t first = std::min(count, size - write);
-    std::memcpy(&buffer_[write], samples, first * sizeof(int16_t));
-    std::memcpy(&buffer_[0], samples + first, (count - first) * sizeof(int16_t));
-    write_.store((write + count) % size, std::memory_order_release);
-  }
-
-  // Consumer only.
-  size_t Pop(int16_t* out, size_t capacity) {
-    const size_t size = buffer_.size();
-    const size_t read = read_.load(std::memory_order_relaxed);
-    const size_t write = write_.load(std::memory_order_acquire);
-    const size_t available = (write + size - read) % size;
-    const size_t count = std::min(available, capacity);
-    const size_t first = std::min(count, size - read);
-    std::memcpy(out, &buffer_[read], first * sizeof(int16_t));
-    std::memcpy(out + first, &buffer_[0], (count - first) * sizeof(int16_t));
-    read_.store((read + count) % size, std::memory_order_release);
-    return count;
-  }
-
-  uint64_t Dropped() const { return dropped_.load(std::memory_order_relaxed); }
-
- private:
-  std::vector<int16_t> buffer_;
-  std::atomic<size_t> write_{0};
-  std::atomic<size_t> read_{0};
-  std::atomic<uint64_t> dropped_{0};
-};
 
 // What SDL's capture callback reaches: the ring and the device it feeds from.
 struct Sdl_capture {
