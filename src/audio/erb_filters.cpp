@@ -4,8 +4,8 @@
 #include <cmath>
 #include <complex>
 
+#include "audio/pitch_median.h"
 #include "core/common_types.h"
-#include "history/stat_pkg.h"
 #include "support/debug_pkg.h"
 #include "support/log.h"
 
@@ -341,9 +341,10 @@ float Find_pitch(int32_t band, Analysis_buffer& a) {
                    a.last_point_time);
       a.last_point_time = point_time;
     }
-    const data_pkg::Sung_point stored =
-        a.to_history ? data_pkg::Add_sung_point(point_time, pitch, level)
-                     : data_pkg::Sung_point{point_time, stat_pkg::Median_13(pitch), level};
+    const data_pkg::Sung_point stored = pitch_median::Smooth({point_time, pitch, level});
+    if (a.to_history) {
+      data_pkg::Add_sung_point(stored.time, stored.pitch, stored.level);
+    }
     if (a.observer != nullptr) {
       a.observer(a.observer_context, stored);
     }

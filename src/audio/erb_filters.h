@@ -143,8 +143,8 @@ void Set_voicing_peak(float peak);
 float Voicing_peak();
 
 // Analyses every complete window of the pending stretch on band j (2..38): one
-// sung point per window through data_pkg::Add_sung_point, advancing r and
-// samples_consumed by hop per window. Returns the mean frequency of the voiced
+// sung point per window through pitch_median::Smooth into the sung history,
+// advancing r and samples_consumed by hop per window. Returns the mean frequency of the voiced
 // windows in Hz, or 0 when none was voiced.
 float Find_pitch(int32_t band, Analysis_buffer& a);
 

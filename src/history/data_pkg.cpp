@@ -3,8 +3,6 @@
 #include <mutex>
 #include <vector>
 
-#include "history/stat_pkg.h"
-
 namespace data_pkg {
 
 namespace {
@@ -145,7 +143,7 @@ void Init() {
 }
 
 Sung_point Add_sung_point(int32_t time, int16_t pitch, int16_t level) {
-  const Sung_point stored{time, stat_pkg::Median_13(pitch), level};
+  const Sung_point stored{time, pitch, level};
   std::lock_guard lock(sung_ring.mutex);
   if (sung_ring.Ready()) {
     sung_ring.Append() = stored;

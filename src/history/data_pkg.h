@@ -58,8 +58,8 @@ struct Range {
 // before the timer thread exists; calling it again starts over.
 void Init();
 
-// Passes pitch through stat_pkg::Median_13 and stores the median; returns the
-// stored point. UI thread.
+// Stores the point as given (its pitch has been through the median step of the
+// analysis already); returns it. UI thread.
 Sung_point Add_sung_point(int32_t time, int16_t pitch, int16_t level);
 // Timer thread (the player's tick).
 void Add_played_note(int32_t start, int32_t end, int16_t pitch);

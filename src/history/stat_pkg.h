@@ -28,7 +28,7 @@ class Median_filter {
   int32_t position_ = 0;  // 0 before the first value, then the newest slot 1..13
 };
 
-// The program's filter (used by data_pkg::Add_sung_point).
+// The program's filter: the median step of the analysis (pitch_median).
 int16_t Median_13(int16_t value);
 
 // Tests only: a fresh program-wide filter.

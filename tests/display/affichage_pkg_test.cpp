@@ -357,10 +357,11 @@ TEST_F(Display_test, MeasureAtXFindsTheMeasureOfThePictureShown) {
 }
 
 // Sung points every 10 ms from t, pitch and level constant, through the
-// program's running median (a run shows once 7 of 13 values carry it).
+// program's running median as the analysis stores them (a run shows once 7 of
+// 13 values carry it).
 void Sing(int32_t* t, int32_t count, int16_t pitch, int16_t level) {
   for (int32_t i = 0; i < count; ++i, *t += 10) {
-    data_pkg::Add_sung_point(*t, pitch, level);
+    data_pkg::Add_sung_point(*t, stat_pkg::Median_13(pitch), level);
   }
 }
 

@@ -19,12 +19,8 @@ class DataPkg : public ::testing::Test {
     stat_pkg::Reset_for_tests();
   }
 
-  // Stores points whose median equals the given pitch: thirteen equal raw values
-  // make the median equal to them.
+  // Stores a point whose pitch has been through the median step.
   static void Add_steady(int32_t time, int16_t pitch, int16_t level) {
-    for (int i = 0; i < 13; ++i) {
-      stat_pkg::Median_13(pitch);
-    }
     Add_sung_point(time, pitch, level);
   }
 
@@ -52,9 +48,12 @@ TEST_F(DataPkg, EmptyRingsAnswerNothingAndZeroTimes) {
   EXPECT_FALSE(Measure_at(5).has_value());
 }
 
-TEST_F(DataPkg, AddSungPointStoresTheMedian) {
-  Add_sung_point(10, 6900, 2000);  // first raw value ranks against twelve zeros
-  EXPECT_EQ(Sung_at(Sung_range(10, 10).first).pitch, 0);
+// The store only stores: the median is a step of the analysis before it
+// (pitch_median), and a clear or a fresh median changes nothing here.
+TEST_F(DataPkg, AddSungPointStoresThePointAsGiven) {
+  const Sung_point stored = Add_sung_point(10, 6900, 2000);
+  EXPECT_EQ(stored.pitch, 6900);
+  EXPECT_EQ(Sung_at(Sung_range(10, 10).first).pitch, 6900);
   EXPECT_EQ(Sung_at(Sung_range(10, 10).first).level, 2000);
 }
 
