@@ -21,7 +21,7 @@
 #include "platform/mm_timer/time_source.h"
 #include "platform/sources/sources.h"
 #include "platform/system/system.h"
-#include "platform/wave_in/sample_ring.h"
+#include "platform/wave_in/sdl_devices.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 
@@ -43,140 +43,6 @@ std::array<std::atomic<uint32_t>, MAX_DEVICES> attenuations{};
 
 bool Is_supported_rate(uint32_t fs) {
   return fs == 11025 || fs == 22050 || fs == 44100;
-}
-
-// ---- SDL's capture devices ----
-
-// This module's hold on SDL's audio subsystem. Without a sound server behind a
-// driver that SDL was told to use, the start fails; it is tried again now and
-// then, so that a server started later is found. Everything here that calls
-// SDL's audio subsystem holds system_pkg::Audio_lock(); the variables below
-// are guarded by it too.
-bool sdl_audio_held = false;
-bool sdl_audio_tried = false;
-std::chrono::steady_clock::time_point sdl_audio_tried_at;
-constexpr auto SDL_AUDIO_RETRY = std::chrono::seconds(1);
-
-// SDL's capture devices as last read (names_mutex): what the UI thread lists
-// while a helper thread holds the audio lock (a server that keeps it waiting).
-std::mutex names_mutex;
-std::vector<std::string> sdl_names;
-// The stable names of the devices (sources::Stable_names) and the SDL names
-// they were found for: known only while SDL's list is still that one. Empty
-// when SDL runs on another driver than the sound server's, or the two lists
-// did not line up.
-std::vector<std::string> stable_names;
-std::vector<std::string> stable_for;
-bool stable_pending = false;  // SDL on the sound server and stable_for not its list
-constexpr int32_t SOURCES_TIMEOUT_MS = 300;
-
-// Caller holds the audio lock.
-bool Sdl_on_sound_server_locked() {
-  const char* driver = sdl_audio_held ? SDL_GetCurrentAudioDriver() : nullptr;
-  return driver != nullptr && std::strcmp(driver, "pulseaudio") == 0;
-}
-
-// Caller holds the audio lock. When SDL's list has changed, the server's list
-// is read again here if the caller may wait for it (may_wait); otherwise true
-// says that a read is due, for a helper thread.
-bool Read_sdl_names_locked(bool may_wait) {
-  std::vector<std::string> names;
-  const int count = sdl_audio_held ? std::max(SDL_GetNumAudioDevices(1), 0) : 0;
-  for (int i = 0; i < count; ++i) {
-    const char* name = SDL_GetAudioDeviceName(i, 1);
-    names.emplace_back(name != nullptr ? name : "");
-  }
-  bool changed = false;
-  {
-    std::lock_guard lock(names_mutex);
-    changed = names != stable_for;
-  }
-  const bool on_server = Sdl_on_sound_server_locked();
-  if (changed && on_server && !may_wait) {
-    std::lock_guard lock(names_mutex);
-    sdl_names = std::move(names);
-    stable_pending = true;
-    return true;
-  }
-  std::vector<std::string> stable;
-  if (changed && on_server) {
-    if (const auto listed = sources::Read(SOURCES_TIMEOUT_MS)) {
-      stable = sources::Stable_names(names, *listed);
-    }
-  }
-  std::lock_guard lock(names_mutex);
-  if (changed) {
-    stable_names = std::move(stable);
-    stable_for = names;
-  }
-  stable_pending = false;
-  sdl_names = std::move(names);
-  return false;
-}
-
-// Caller holds the audio lock.
-void Start_sdl_audio_locked() {
-  sdl_audio_tried = true;
-  sdl_audio_tried_at = std::chrono::steady_clock::now();
-  sdl_audio_held = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-}
-
-// Work that may wait on a sound server (starting SDL's audio subsystem again,
-// reading the device list afresh) runs on a helper thread, one at a time; the
-// list it reads is taken up by the next look.
-std::atomic<bool> helper_busy{false};
-
-template <class Work>
-void Run_in_background(Work work) {
-  if (helper_busy.exchange(true)) {
-    return;
-  }
-  std::thread([work] {
-    {
-      std::lock_guard lock(system_pkg::Audio_lock());
-      work();
-      Read_sdl_names_locked(true);
-    }
-    helper_busy.store(false);
-  }).detach();
-}
-
-// SDL's capture device names now, or as last read when the audio lock is busy
-// (wait: false) so that the caller never waits on a sound server. The first
-// start of SDL's audio is made here; a start that failed is tried again every
-// SDL_AUDIO_RETRY, on the caller's thread when it may wait, else in the
-// background.
-std::vector<std::string> Sdl_capture_names(bool wait) {
-  std::unique_lock lock(system_pkg::Audio_lock(), std::defer_lock);
-  if (wait) {
-    lock.lock();
-  } else {
-    (void)lock.try_lock();
-  }
-  if (lock.owns_lock()) {
-    const bool retry_due =
-        !sdl_audio_held &&
-        (!sdl_audio_tried ||
-         std::chrono::steady_clock::now() - sdl_audio_tried_at >= SDL_AUDIO_RETRY);
-    // The program's first start waits for the server anyway: the stable
-    // names are read with it, so that the stored microphone is known at once.
-    const bool start_here = retry_due && (wait || !sdl_audio_tried);
-    if (start_here) {
-      Start_sdl_audio_locked();
-    } else if (retry_due) {
-      sdl_audio_tried_at = std::chrono::steady_clock::now();
-      Run_in_background([] {
-        if (!sdl_audio_held) {
-          Start_sdl_audio_locked();
-        }
-      });
-    }
-    if (Read_sdl_names_locked(wait || start_here)) {
-      Run_in_background([] {});  // the server's list, for the stable names
-    }
-  }
-  std::lock_guard names_lock(names_mutex);
-  return sdl_names;
 }
 
 const char* File_microphone_path() {
@@ -218,15 +84,6 @@ std::shared_ptr<const File_samples> Load_file(const std::string& path, uint32_t 
   file_cache = loaded;
   return loaded;
 }
-
-// What SDL's capture callback reaches: the ring and the device it feeds from.
-struct Sdl_capture {
-  explicit Sdl_capture(size_t capacity) : ring(capacity) {}
-  Sample_ring ring;
-  // Set right after the open, before the device is unpaused (SDL calls a
-  // paused capture device's callback never).
-  std::atomic<SDL_AudioDeviceID> id{0};
-};
 
 // ---- Devices ----
 
@@ -289,30 +146,6 @@ Device* Find(Handle handle) {
   std::lock_guard lock(devices_mutex);
   auto it = devices.find(handle);
   return it == devices.end() ? nullptr : it->second.get();
-}
-
-void Sdl_callback(void* user, Uint8* stream, int length);
-
-// Opens the device's SDL stream by its name, paused; 0 when SDL cannot. Takes
-// the audio lock: may wait as long as the sound server keeps it.
-SDL_AudioDeviceID Open_sdl(Device& d) {
-  SDL_AudioSpec wanted{};
-  wanted.freq = static_cast<int>(d.fs);
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 1;
-  wanted.samples = 512;
-  wanted.callback = Sdl_callback;
-  wanted.userdata = d.capture.get();
-  SDL_AudioSpec obtained{};
-  std::lock_guard audio(system_pkg::Audio_lock());
-  if (!sdl_audio_held) {
-    return 0;
-  }
-  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(d.sdl_name.c_str(), 1, &wanted, &obtained, 0);
-  // Set before the device is unpaused (SDL never calls a paused capture
-  // device's callback).
-  d.capture->id.store(id, std::memory_order_release);
-  return id;
 }
 
 // Gives the front header back to the application. Caller holds device.mutex.
@@ -410,26 +243,11 @@ bool Wait_period(Device& d, std::unique_lock<std::mutex>& lock, int64_t& turn) {
   return more && !d.quit;
 }
 
-// Closes an SDL stream, at once when the audio lock is free, else on a helper
-// thread once it is (a stalled server may keep it): the caller never waits.
-// capture, the stream's callback data, lives until the stream is closed.
-void Close_sdl(SDL_AudioDeviceID id, std::unique_ptr<Sdl_capture> capture) {
-  std::unique_lock audio(system_pkg::Audio_lock(), std::try_to_lock);
-  if (audio.owns_lock()) {
-    SDL_CloseAudioDevice(id);
-    return;
-  }
-  std::thread([id, capture = std::move(capture)] {
-    std::lock_guard later(system_pkg::Audio_lock());
-    SDL_CloseAudioDevice(id);
-  }).detach();
-}
-
 // The background open, on the device's delivery thread: the stream is taken
 // up if the device is still wanted, and started if it was meanwhile. False
 // when the device was closed meanwhile (see Close): it is then this thread's.
 bool Finish_opening(Device* d) {
-  const SDL_AudioDeviceID id = Open_sdl(*d);
+  const SDL_AudioDeviceID id = Open_sdl(d->fs, d->sdl_name, d->capture.get());
   std::unique_lock lock(d->mutex);
   d->opening = false;
   if (d->quit) {
@@ -543,18 +361,6 @@ void Close_all_at_exit() {
   devices.clear();
 }
 
-void Sdl_callback(void* user, Uint8* stream, int length) {
-  auto* capture = static_cast<Sdl_capture*>(user);
-  // Once SDL has found the device gone it keeps calling with silence it made
-  // up, at its own pace; the block of the disconnection itself is padded with
-  // it. None of that was captured.
-  if (SDL_GetAudioDeviceStatus(capture->id.load(std::memory_order_acquire)) != SDL_AUDIO_PLAYING) {
-    return;
-  }
-  capture->ring.Push(reinterpret_cast<const int16_t*>(stream),
-                     static_cast<size_t>(length) / sizeof(int16_t));
-}
-
 // The text of every result the audio input gives.
 constexpr mm_result::Result_text ERROR_TEXTS[] = {
     {MMSYSERR_NOERROR, "The audio input call succeeded."},
@@ -615,31 +421,6 @@ std::string Full_name(uint32_t device) {
   return device == sdl.size() && File_microphone_path() ? FILE_MICROPHONE_NAME : "";
 }
 
-std::string Stable_name(uint32_t device) {
-  const std::vector<std::string> sdl = Sdl_capture_names(false);
-  std::lock_guard lock(names_mutex);
-  return stable_for == sdl && device < stable_names.size() ? stable_names[device] : "";
-}
-
-bool Stable_names_pending() {
-  (void)Sdl_capture_names(false);
-  std::lock_guard lock(names_mutex);
-  return stable_pending;
-}
-
-std::string Label(uint32_t device) {
-  const std::vector<std::string> sdl = Sdl_capture_names(false);
-  std::vector<std::string> stable;
-  {
-    std::lock_guard lock(names_mutex);
-    if (stable_for == sdl) {
-      stable = stable_names;
-    }
-  }
-  const std::vector<std::string> labels = sources::Labels(sdl, stable);
-  return device < labels.size() ? labels[device] : Full_name(device);
-}
-
 namespace {
 
 // Open and Open_in_background: the device whole, its SDL stream opened here
@@ -689,7 +470,7 @@ uint32_t Open_device(Handle* handle, uint32_t number, const Format& format, wind
     if (reply != nullptr) {
       d->opening = true;
       d->reply = reply;
-    } else if ((d->sdl = Open_sdl(*d)) == 0) {
+    } else if ((d->sdl = Open_sdl(d->fs, d->sdl_name, d->capture.get())) == 0) {
       return MMSYSERR_NODRIVER;
     }
   }
@@ -869,17 +650,6 @@ namespace {
 bool Any_device_open() {
   std::lock_guard lock(devices_mutex);
   return !devices.empty();
-}
-
-// SDL counts the holds on a subsystem: when another part of the program holds
-// it too, this only gives ours back and takes it again, and its devices stay
-// as they are. Caller holds the audio lock.
-void Restart_sdl_audio_locked() {
-  if (sdl_audio_held) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    sdl_audio_held = false;
-  }
-  Start_sdl_audio_locked();
 }
 
 }  // namespace
