@@ -12,7 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/common_types.h"
+#include "midi/midi_pkg.h"
 #include "platform/midi_out/midi_out.h"
+#include "platform/window/window.h"
 #include "testlib/pulse_server.h"
 #include "testlib/temp_dir.h"
 
@@ -121,6 +124,59 @@ TEST_F(Synth_on_server, SoundsAgainWhenTheServerComesBack) {
   std::printf("output open again %.1f ms after the server's restart began\n", Ms_since(back));
   std::printf("longest output watch on the UI thread: %.1f ms\n", longest_watch_);
   EXPECT_TRUE(Note_heard("after.wav"));
+}
+
+// What the player's output watch posted to its main window, in order.
+std::vector<uint32_t> output_reports;
+intptr_t Report_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
+  if (msg == common_types::WM_MIDI_OUTPUT_LOST || msg == common_types::WM_MIDI_OUTPUT_BACK) {
+    output_reports.push_back(msg);
+    return 0;
+  }
+  return window::Default_proc(w, msg, p, q);
+}
+
+// Watches through the player every 20 ms, handling what it posts, until the
+// main window was told msg, or the time is out.
+bool Window_told(uint32_t msg, int32_t ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    midi_pkg::Watch_output();
+    window::Message m;
+    while (window::Peek_message(m)) {
+      window::Dispatch_message(m);
+    }
+    if (std::find(output_reports.begin(), output_reports.end(), msg) != output_reports.end()) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// The player's own watch tells the main window of the loss and of the return
+// by message, once each.
+TEST_F(Synth_on_server, ThePlayerPostsTheOutputLostAndBackToItsWindow) {
+  std::string error;
+  ASSERT_TRUE(window::Init(window::Backend_kind::HEADLESS, &error)) << error;
+  window::Register_class("Synth_reports", Report_proc);
+  window::Window* main = window::Create_window("Synth_reports", "", 0, 0, 0, 10, 10, nullptr);
+  midi_pkg::Set_main_window(main);
+  output_reports.clear();
+  common_types::Settings.Midi_out_device = 0;  // the built-in synthesizer
+  midi_pkg::Open_midi_device();
+  EXPECT_FALSE(Window_told(common_types::WM_MIDI_OUTPUT_LOST, 200)) << "nothing lost yet";
+
+  server_.Kill();
+  EXPECT_TRUE(Window_told(common_types::WM_MIDI_OUTPUT_LOST, 2000));
+  std::string reason;
+  ASSERT_TRUE(server_.Start(&reason)) << reason;
+  EXPECT_TRUE(Window_told(common_types::WM_MIDI_OUTPUT_BACK, 3000));
+  EXPECT_EQ(output_reports, (std::vector<uint32_t>{common_types::WM_MIDI_OUTPUT_LOST,
+                                                   common_types::WM_MIDI_OUTPUT_BACK}));
+  midi_pkg::Close_midi_device();
+  midi_pkg::Set_main_window(nullptr);
+  window::Shutdown();
 }
 
 }  // namespace
