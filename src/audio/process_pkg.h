@@ -105,7 +105,8 @@ void Capture_resumed();
 bool Capture_is_stopped();
 
 // The data window hands on wave_in::MM_WIM_LOST (a capture device that went
-// away) to this function, installed by the user interface; may be null.
+// away) to this function, installed by the device watch (device_watch) or
+// by a calibration that opened capture itself; may be null.
 using Capture_lost_fn = void (*)(wave_in::Handle device);
 void Set_capture_lost(Capture_lost_fn capture_lost);
 
