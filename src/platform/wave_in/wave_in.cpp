@@ -21,6 +21,7 @@
 #include "platform/mm_timer/time_source.h"
 #include "platform/sources/sources.h"
 #include "platform/system/system.h"
+#include "platform/wave_in/file_microphone.h"
 #include "platform/wave_in/sdl_devices.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
@@ -31,7 +32,6 @@ using namespace internal;
 
 namespace {
 
-constexpr const char* FILE_MICROPHONE_NAME = "File microphone";
 constexpr size_t MAX_DEVICES = 64;
 
 // Samples are taken from the producer in pieces of about 5 ms.
@@ -45,55 +45,11 @@ bool Is_supported_rate(uint32_t fs) {
   return fs == 11025 || fs == 22050 || fs == 44100;
 }
 
-const char* File_microphone_path() {
-  const char* path = std::getenv("VOKAR_MIC_FILE");
-  return path != nullptr && path[0] != '\0' ? path : nullptr;
-}
-
-// The share of its clock's time the file microphone delivers, percent.
-uint32_t File_microphone_speed() {
-  const char* text = std::getenv("VOKAR_MIC_FILE_SPEED");
-  const long speed = text != nullptr ? std::strtol(text, nullptr, 10) : 100;
-  return static_cast<uint32_t>(std::clamp(speed, 1L, 100L));
-}
-
-// ---- The file microphone's samples: the whole file, mono, at the opened rate. ----
-
-struct File_samples {
-  std::string path;
-  uint32_t fs = 0;
-  std::vector<int16_t> samples;
-};
-
-// Decoding and resampling take a while for long files: keep the last result.
-std::mutex file_cache_mutex;
-std::shared_ptr<const File_samples> file_cache;
-
-std::shared_ptr<const File_samples> Load_file(const std::string& path, uint32_t fs) {
-  std::lock_guard lock(file_cache_mutex);
-  if (file_cache && file_cache->path == path && file_cache->fs == fs) {
-    return file_cache;
-  }
-  auto loaded = std::make_shared<File_samples>();
-  loaded->path = path;
-  loaded->fs = fs;
-  std::string error;
-  if (!Read_audio_file(path, fs, &loaded->samples, &error)) {
-    return nullptr;
-  }
-  file_cache = loaded;
-  return loaded;
-}
-
 // ---- Devices ----
 
 // The file microphone's device is present while its file can be read: a file
 // taken away stands for a microphone pulled out.
 constexpr auto FILE_CHECK_PERIOD = std::chrono::milliseconds(50);
-
-bool File_present(const std::string& path) {
-  return ::access(path.c_str(), R_OK) == 0;
-}
 
 struct Device {
   Handle handle = 0;
