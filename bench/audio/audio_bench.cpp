@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/erb_filters.h"
+#include "audio/pitch_path.h"
 #include "audio/process_pkg.h"
 #include "core/common_types.h"
 #include "history/data_pkg.h"
@@ -53,7 +54,7 @@ void Select_band(benchmark::State& state) {
 // with the chosen band's output before each search (outside the timing).
 void Find_pitch(benchmark::State& state) {
   const Setup s = Start(static_cast<int32_t>(state.range(0)));
-  erb_filters::Analysis_buffer a;
+  pitch_path::Analysis_buffer a;
   a.Reset(s.fs, common_types::Settings.Buffer_size);
   size_t b = 0;
   int64_t windows = 0;
@@ -66,7 +67,7 @@ void Find_pitch(benchmark::State& state) {
     a.e = s.n - 1;
     state.ResumeTiming();
     const int32_t before = a.r;
-    benchmark::DoNotOptimize(erb_filters::Find_pitch(band, a));
+    benchmark::DoNotOptimize(pitch_path::Analyse(band, a));
     windows += (a.r - before) / a.hop;
   }
   state.counters["windows/buffer"] =

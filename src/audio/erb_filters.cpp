@@ -4,10 +4,7 @@
 #include <cmath>
 #include <complex>
 
-#include "audio/pitch_median.h"
 #include "core/common_types.h"
-#include "support/debug_pkg.h"
-#include "support/log.h"
 
 namespace erb_filters {
 
@@ -89,7 +86,6 @@ int32_t current_fs = 0;
 int32_t previous_count = 0;
 std::array<int16_t, BANDS> band_peak{};
 std::vector<float> input_buffer;
-float voicing_peak = VOICING_PEAK;
 Filter_kernel filter_kernel = Fast_filter;
 Distance_kernel distance_kernel = Fast_distances;
 
@@ -245,122 +241,6 @@ int32_t Previous_count() {
   return previous_count;
 }
 
-void Analysis_buffer::Reset(int32_t rate, int32_t buffer_size_bytes) {
-  fs = rate;
-  values.assign(static_cast<size_t>(2 * std::max(buffer_size_bytes, 1)), 0.0f);
-  w = 0;
-  r = 0;
-  e = -1;
-  samples_consumed = 0;
-  pace.Anchor(0);
-  last_point_time = INT32_MIN;
-  // 0.015 s held in single precision, the product formed in double precision.
-  window_length = Nearest(static_cast<double>(rate) * static_cast<double>(0.015f));
-  hop = window_length / 2;
-  ms_per_sample = static_cast<float>(1000.0 / rate);
-  int32_t widest = 1;
-  if (Is_supported_rate(rate)) {
-    for (int32_t j = 2; j <= BANDS - 2; ++j) {
-      const int32_t lo = Nearest(rate / static_cast<double>(Band_peak_frequency(rate, j - 1)));
-      const int32_t hi = Nearest(rate / static_cast<double>(Band_peak_frequency(rate, j + 1)));
-      widest = std::max(widest, hi - lo + 1);
-    }
-  }
-  distances.assign(static_cast<size_t>(widest), 0.0);
-}
-
-float Find_pitch(int32_t band, Analysis_buffer& a) {
-  const double fs = a.fs;
-  const int32_t lo = Nearest(fs / static_cast<double>(Band_peak_frequency(a.fs, band - 1)));
-  const int32_t hi = Nearest(fs / static_cast<double>(Band_peak_frequency(a.fs, band + 1)));
-  const int32_t length = a.window_length;
-  const bool trace = debug_pkg::Debug_active("process");
-  int32_t voiced = 0;
-  double frequency_sum = 0;
-  while (a.r + length + hi <= a.e) {
-    const int64_t centre = a.samples_consumed + length / 2;
-    const double microseconds =
-        std::round(static_cast<double>(centre) * static_cast<double>(a.ms_per_sample) * 1000.0);
-    const auto sample_us = static_cast<int64_t>(microseconds);
-    const int64_t time_us = a.pace.Time_us(sample_us);
-    a.pace.last_us = sample_us;
-    a.pace.last_time_us = time_us;
-    const int32_t time = Nearest(static_cast<double>(time_us) / 1000.0);
-    if (a.analysis_time != nullptr) {
-      a.analysis_time->store(time, std::memory_order_relaxed);
-    }
-    const float* window = a.values.data() + a.r;
-    float peak = 0;
-    for (int32_t i = 0; i < length; ++i) {
-      peak = std::max(peak, std::fabs(window[i]));
-    }
-    int16_t pitch = 0;
-    int16_t level = 0;
-    float cents = 0;
-    if (peak > 32767.0f) {
-      peak = 32767.0f;
-    }
-    if (peak > voicing_peak) {
-      level = static_cast<int16_t>(Nearest(peak));
-      double* d = a.distances.data();
-      distance_kernel(window, length, lo, hi, d);
-      int32_t k_min = lo;
-      double d_min = d[0];
-      double d_max = d[0];
-      for (int32_t k = lo + 1; k <= hi; ++k) {
-        const double value = d[k - lo];
-        if (value < d_min) {
-          d_min = value;
-          k_min = k;
-        }
-        d_max = std::max(d_max, value);
-      }
-      // d_max / d_min > 10, without dividing by a zero distance.
-      const bool is_voiced = d_min > 0 ? d_max / d_min > 10.0 : d_max > 0;
-      if (is_voiced) {
-        ++voiced;
-        double lag = k_min;
-        if (lo < k_min && k_min < hi) {
-          const double before = d[k_min - 1 - lo];
-          const double after = d[k_min + 1 - lo];
-          const double curvature = after + before - 2 * d_min;
-          if (curvature > 0) {
-            lag = k_min + (before - after) / (2 * curvature);
-          }
-        }
-        const double f = fs / lag;
-        frequency_sum += f;
-        cents = 3986.3137f * std::log10(static_cast<float>(f / 440.0)) + 6900.0f;
-        pitch = static_cast<int16_t>(Nearest(cents));
-      }
-    }
-    int32_t point_time = time;
-    if (a.latency_us != 0) {
-      point_time =
-          std::max(Nearest(static_cast<double>(a.pace.Time_us(sample_us - a.latency_us)) / 1000.0),
-                   a.last_point_time);
-      a.last_point_time = point_time;
-    }
-    const data_pkg::Sung_point stored = pitch_median::Smooth({point_time, pitch, level});
-    if (a.to_history) {
-      data_pkg::Add_sung_point(stored.time, stored.pitch, stored.level);
-    }
-    if (a.observer != nullptr) {
-      a.observer(a.observer_context, stored);
-    }
-    if (trace) {
-      logfile::Put_time_stamp();
-      logfile::Put_integer(time);
-      logfile::Put_integer(Nearest(peak));
-      logfile::Put_integer(pitch);
-      logfile::End_line();
-    }
-    a.samples_consumed += a.hop;
-    a.r += a.hop;
-  }
-  return voiced > 0 ? static_cast<float>(frequency_sum / voiced) : 0.0f;
-}
-
 Note_octave Note_of(float frequency) {
   if (!(frequency > 0)) {
     return {};
@@ -372,17 +252,13 @@ Note_octave Note_of(float frequency) {
   return {note, octave};
 }
 
-void Set_voicing_peak(float peak) {
-  voicing_peak = peak;
-}
-
-float Voicing_peak() {
-  return voicing_peak;
-}
-
 void Set_kernels(Filter_kernel filter, Distance_kernel distance) {
   filter_kernel = filter;
   distance_kernel = distance;
+}
+
+void Distances(const float* a, int32_t length, int32_t lo, int32_t hi, double* d) {
+  distance_kernel(a, length, lo, hi, d);
 }
 
 void Use_fast_kernels() {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "audio/erb_filters.h"
+#include "audio/pitch_path.h"
 #include "audio/wavefile_pkg.h"
 #include "audio/win_audio.h"
 #include "core/common_types.h"
@@ -24,7 +25,7 @@ constexpr const char* DATA_CLASS = "VokarData";
 constexpr int32_t DATA_WINDOW_ID = 2;
 
 window::Window* data_window = nullptr;
-erb_filters::Analysis_buffer analysis;
+pitch_path::Analysis_buffer analysis;
 std::atomic<int32_t> analysis_time{0};
 int32_t current_band = 0;
 bool first_buffer_pending = false;
@@ -118,6 +119,7 @@ bool Start_analysis(const Analysis_setup& setup, std::string* reason) {
   if (setup.skip_first_buffer) {
     Set_first_buffer_pending();
   }
+  analysis.detector = setup.detector != nullptr ? setup.detector : &period_search::Default();
   Init_analysis();
   erb_filters::Build_filters();
   if (setup.start_capture == nullptr) {
@@ -244,7 +246,7 @@ Buffer_result Process_buffer(const int16_t* samples, int32_t n, void (*after_fil
     after_filter(context);
   }
   const int32_t band = erb_filters::Select_band();
-  erb_filters::Analysis_buffer& a = analysis;
+  pitch_path::Analysis_buffer& a = analysis;
   if (current_band != 0 && current_band != band) {
     // The pending stretch keeps its length but comes from the new band's output
     // of the previous buffer, which the current buffer's output then follows
@@ -264,7 +266,7 @@ Buffer_result Process_buffer(const int16_t* samples, int32_t n, void (*after_fil
   erb_filters::Copy_band_output(band, a.values.data() + a.w, n);
   a.e = a.w + n - 1;
   const int32_t before = a.r;
-  result.frequency = erb_filters::Find_pitch(band, a);
+  result.frequency = pitch_path::Analyse(band, a);
   result.windows = (a.r - before) / std::max(a.hop, 1);
   const int32_t remaining = a.w + n - a.r;
   if (remaining > 0) {

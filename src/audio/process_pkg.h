@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "audio/period_search.h"
 #include "history/data_pkg.h"
 #include "platform/wave_in/wave_in.h"
 #include "platform/window/window.h"
@@ -45,6 +46,8 @@ struct Analysis_setup {
   // false with the reason when it does not start. Null: the caller feeds
   // Process_buffer itself.
   bool (*start_capture)(std::string* reason) = nullptr;
+  // The period search for this run; null: the lag-distance search.
+  period_search::Detector* detector = nullptr;
 };
 
 // Settings.Sampling_frequency = fs and Settings.Buffer_size for that rate,

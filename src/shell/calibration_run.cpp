@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/erb_filters.h"
+#include "audio/pitch_path.h"
 #include "audio/process_pkg.h"
 #include "audio/win_audio.h"
 #include "config/registre_pkg.h"
@@ -163,7 +163,7 @@ void Finish(Run_state& r, bool own_capture) {
     win_audio::Stop_lecture();
     process_pkg::Set_capture_lost(nullptr);
   }
-  erb_filters::Set_voicing_peak(r.voicing_peak);
+  pitch_path::Set_voicing_peak(r.voicing_peak);
   if (r.midi != 0) {
     midi_out::Close(r.midi);
   }
@@ -204,8 +204,8 @@ Outcome Measure(process_pkg::Show_result_fn show_result, bool own_capture) {
   midi_out::Short_msg(r.midi, static_cast<uint32_t>((0xC0 | calibration_pkg::CHANNEL) |
                                                     calibration_pkg::PROGRAM << 8));
   run = &r;
-  r.voicing_peak = erb_filters::Voicing_peak();
-  erb_filters::Set_voicing_peak(calibration_pkg::VOICING_PEAK);
+  r.voicing_peak = pitch_path::Voicing_peak();
+  pitch_path::Set_voicing_peak(calibration_pkg::VOICING_PEAK);
   process_pkg::Set_show_result(On_buffer);
   process_pkg::Set_point_observer(Collect, nullptr);
   if (own_capture) {
