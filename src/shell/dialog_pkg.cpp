@@ -1,8 +1,10 @@
+// What the dialogs share: the combo box and item helpers, showing a template
+// over the main window, centring a dialog on it, and the folder part of a
+// chosen path.
 #include "shell/dialog_pkg.h"
 
 #include <string>
 
-#include "config/registre_pkg.h"
 #include "core/utils_pkg.h"
 #include "platform/dialogs/dialogs.h"
 #include "shell/dialog_pkg_internal.h"
@@ -67,35 +69,6 @@ void Centre_dialog(window::Window* dialog) {
 std::string Folder_of(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string Open_midi_file_dialog() {
-  dialogs::File_chooser chooser;
-  chooser.title = "Opening MIDI file";
-  chooser.filter_name = "MIDI files (*.mid and *.kar)";
-  chooser.patterns = "*.mid;*.kar";
-  chooser.initial_folder = registre_pkg::Get_MidiDir();
-  chooser.default_extension = "mid";
-  chooser.recent = registre_pkg::Remembered_songs();
-  std::string path = dialogs::Open_file_dialog(utils_pkg::Main_window(), chooser);
-  if (!path.empty()) {
-    registre_pkg::Set_MidiDir(Folder_of(path));
-  }
-  return path;
-}
-
-std::string Save_wave_file_dialog() {
-  dialogs::File_chooser chooser;
-  chooser.title = "Saving WAVE file";
-  chooser.filter_name = "WAVE files (*.wav)";
-  chooser.patterns = "*.wav";
-  chooser.default_extension = "wav";
-  chooser.initial_folder = registre_pkg::Get_SaveDir();
-  std::string path = dialogs::Save_file_dialog(utils_pkg::Main_window(), chooser);
-  if (!path.empty()) {
-    registre_pkg::Set_SaveDir(Folder_of(path));
-  }
-  return path;
 }
 
 }  // namespace dialog_pkg

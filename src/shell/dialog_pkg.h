@@ -1,10 +1,21 @@
-// The dialogs the user meets besides message boxes: the melody-track choice, the
-// parameters (microphone, sampling frequency, MIDI device), the options
-// (automatic volume, forced melody instrument, skin, open every song), and the
-// two file choosers
-// (open a MIDI file, save a recording). The three program dialogs are built in
-// memory with template_pkg, shown modally over the main window, centred on it,
-// and freed when they close. They read and write common_types::Settings and the
+// The dialogs the user meets besides message boxes, each in a source file of
+// its own:
+// - the melody-track choice: a row and a Select button per candidate, the list
+//   box beyond MAX_TRACK_ROWS of them, and the ranked list of the lenient
+//   rules (dialog_pkg_track.cpp);
+// - the parameters: microphone, sampling frequency, MIDI device
+//   (dialog_pkg_parameters.cpp);
+// - the options: automatic volume, forced melody instrument, skin, open every
+//   song, and the button that calibrates the latency (dialog_pkg_options.cpp);
+// - the latency: the value applied, typed or stepped, and its measurement
+//   (dialog_pkg_latency.cpp);
+// - the two file choosers: open a MIDI file (dialog_pkg_open_song.cpp), save
+//   a recording (dialog_pkg_save_wave.cpp).
+// What they share (the combo box helpers, showing a template, centring, the
+// folder of a path) is in dialog_pkg.cpp, its internal part declared in
+// dialog_pkg_internal.h. The four program dialogs are built in memory with
+// template_pkg, shown modally over the main window, centred on it, and freed
+// when they close. They read and write common_types::Settings and the
 // player's instrument settings directly; storing them is the caller's business.
 // UI thread only.
 #pragma once
