@@ -180,13 +180,24 @@ void Release_sounding_locked(State& s) {
 // notes they start are recorded at now. Returns how many events the played
 // tracks still had (the song ended when none); device_lost is set when the
 // output went away (the remaining tracks are left alone).
+// The next melody note is recorded at now.
+void Record_melody_note_locked(State& s, int32_t now) {
+  const Melody_note& note = s.melody_notes[static_cast<size_t>(s.melody_cursor)];
+  data_pkg::Add_played_note(now, End_after(now, note.start, note.end),
+                            static_cast<int16_t>(note.note * 100));
+  ++s.melody_cursor;
+  if (static_cast<size_t>(s.melody_cursor) == s.melody_notes.size()) {
+    s.melody_cursor = NONE;
+  }
+}
+
 int32_t Send_due_locked(State& s, int32_t t, int32_t now, bool& device_lost) {
   int32_t pending = 0;
   for (Track& track : s.current_song->tracks) {
-    if (track.polyphony < 1) {
+    const bool melody = track.number == s.melody_track;
+    if (track.polyphony < 1 && !(melody && s.melody_by_time)) {
       continue;  // drums-only tracks and tracks of short notes are never played
     }
-    const bool melody = track.number == s.melody_track;
     while (track.cursor < track.events.size()) {
       const Event& ev = track.events[track.cursor];
       ++pending;
@@ -202,20 +213,18 @@ int32_t Send_due_locked(State& s, int32_t t, int32_t now, bool& device_lost) {
         device_lost = true;
         break;
       }
-      if (melody && ev.kind == NOTE_ON && s.melody_cursor != NONE) {
-        const Melody_note& note = s.melody_notes[static_cast<size_t>(s.melody_cursor)];
-        data_pkg::Add_played_note(now, End_after(now, note.start, note.end),
-                                  static_cast<int16_t>(note.note * 100));
-        ++s.melody_cursor;
-        if (static_cast<size_t>(s.melody_cursor) == s.melody_notes.size()) {
-          s.melody_cursor = NONE;
-        }
+      if (melody && !s.melody_by_time && ev.kind == NOTE_ON && s.melody_cursor != NONE) {
+        Record_melody_note_locked(s, now);
       }
       ++track.cursor;
     }
     if (device_lost) {
       break;  // the other tracks would only fail the same way
     }
+  }
+  while (s.melody_by_time && !device_lost && s.melody_cursor != NONE &&
+         s.melody_notes[static_cast<size_t>(s.melody_cursor)].start <= t) {
+    Record_melody_note_locked(s, now);
   }
   return pending;
 }
@@ -393,10 +402,10 @@ struct Channel_chase {
 void Build_chase_locked(State& s, int32_t start, int32_t end) {
   std::array<Channel_chase, 16> channels;
   for (const Track& track : s.current_song->tracks) {
-    if (track.polyphony < 1) {
-      continue;
-    }
     const bool melody = track.number == s.melody_track;
+    if (track.polyphony < 1 && !(melody && s.melody_by_time)) {
+      continue;  // not played (Send_due_locked)
+    }
     for (const Event& ev : track.events) {
       if (ev.event_class != CHANNEL_EVENT || ev.ms >= end) {
         continue;

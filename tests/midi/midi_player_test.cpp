@@ -377,4 +377,36 @@ TEST_F(Player, TimerThreadAndCommandsTogether) {
   timer_pkg::Reset_for_tests();
 }
 
+// Sung on its top line, a track of chords starts more notes than the melody
+// has: each melody note is recorded when the song reaches its start, at its
+// own pitch, never one per note-on; and the track plays even when all its
+// notes are short (a track of short notes is otherwise never played).
+TEST_F(Player, ATopLineIsRecordedNoteByNoteAtItsStarts) {
+  for (const uint32_t length : {173u, 400u}) {  // 180 ms (short), 417 ms; 480 ticks = 500 ms
+    SCOPED_TRACE(length);
+    midi_pkg::Set_song_rules(midi_pkg::Song_rules{.lenient = true});
+    smf::Track chords;
+    chords.On(0, 0, 60).On(0, 0, 67).Off(length, 0, 60).Off(0, 0, 67);
+    chords.On(480 - length, 0, 64).On(0, 0, 72).Off(length, 0, 64).Off(0, 0, 72);
+    chords.On(480 - length, 0, 62).Off(length, 0, 62).End();
+    ASSERT_TRUE(Load(smf::File({chords})));
+    data_pkg::Init();
+    Play();
+    int32_t sent_on = 0;
+    for (int32_t t = 0; t <= 1600; t += 10) {
+      for (const Message& m : Tick_at(t)) {
+        sent_on += (m.status & 0xF0) == 0x90 ? 1 : 0;
+      }
+    }
+    std::vector<std::pair<int32_t, int16_t>> notes;  // start, pitch
+    data_pkg::For_each_note(
+        0, 1600, [&](const data_pkg::Played_note& n) { notes.emplace_back(n.start, n.pitch); });
+    EXPECT_EQ(notes,
+              (std::vector<std::pair<int32_t, int16_t>>{{0, 6700}, {500, 7200}, {1000, 6200}}));
+    EXPECT_EQ(sent_on, 5) << "every note of the track is played";
+    Stop();
+    clock_ms = 0;
+  }
+}
+
 }  // namespace
