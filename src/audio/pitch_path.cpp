@@ -51,16 +51,15 @@ float Analyse(int32_t band, Analysis_buffer& a) {
   int32_t voiced = 0;
   double frequency_sum = 0;
   while (a.r + reach <= a.e) {
-    const int64_t centre = a.samples_consumed + length / 2;
-    const double microseconds =
-        std::round(static_cast<double>(centre) * static_cast<double>(a.ms_per_sample) * 1000.0);
-    const auto sample_us = static_cast<int64_t>(microseconds);
-    const int64_t time_us = a.pace.Time_us(sample_us);
-    a.pace.last_us = sample_us;
-    a.pace.last_time_us = time_us;
-    const int32_t time = Nearest(static_cast<double>(time_us) / 1000.0);
+    const time_mapping::Window_time t = time_mapping::Map(
+        a.samples_consumed + length / 2, a.ms_per_sample, a.pace, a.latency_us, a.last_point_time);
+    a.pace.last_us = t.sample_us;
+    a.pace.last_time_us = t.time_us;
+    if (a.latency_us != 0) {
+      a.last_point_time = t.point_time;
+    }
     if (a.analysis_time != nullptr) {
-      a.analysis_time->store(time, std::memory_order_relaxed);
+      a.analysis_time->store(t.time, std::memory_order_relaxed);
     }
     const float* window = a.values.data() + a.r;
     const float peak = Peak_of(window, length);
@@ -74,14 +73,8 @@ float Analyse(int32_t band, Analysis_buffer& a) {
         frequency_sum += candidate.frequency;
       }
     }
-    int32_t point_time = time;
-    if (a.latency_us != 0) {
-      point_time =
-          std::max(Nearest(static_cast<double>(a.pace.Time_us(sample_us - a.latency_us)) / 1000.0),
-                   a.last_point_time);
-      a.last_point_time = point_time;
-    }
-    const data_pkg::Sung_point stored = pitch_median::Smooth({point_time, candidate.pitch, level});
+    const data_pkg::Sung_point stored =
+        pitch_median::Smooth({t.point_time, candidate.pitch, level});
     if (a.to_history) {
       data_pkg::Add_sung_point(stored.time, stored.pitch, stored.level);
     }
@@ -90,7 +83,7 @@ float Analyse(int32_t band, Analysis_buffer& a) {
     }
     if (trace) {
       logfile::Put_time_stamp();
-      logfile::Put_integer(time);
+      logfile::Put_integer(t.time);
       logfile::Put_integer(Nearest(peak));
       logfile::Put_integer(candidate.pitch);
       logfile::End_line();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/period_search.h"
+#include "audio/time_mapping.h"
 #include "history/data_pkg.h"
 
 namespace pitch_path {
@@ -31,28 +32,8 @@ struct Analysis_buffer {
   int32_t hop = 330;            // window_length div 2
   float ms_per_sample = 1000.0f / 44100.0f;
   std::atomic<int32_t>* analysis_time = nullptr;  // set to each window's time
-  // The song's pace: from the anchor on, a window's time runs at percent / 100
-  // of the sample clock (base_us of the sample clock stands for base_time_us
-  // of the time line), so a song played slower or faster and the sung points
-  // share one time line. At 100 with equal anchors the time line is the
-  // sample clock itself. Times in microseconds.
-  struct Pace {
-    int32_t percent = 100;
-    int64_t base_us = 0;
-    int64_t base_time_us = 0;
-    int64_t last_us = 0;  // the latest window, on both clocks
-    int64_t last_time_us = 0;
-    int64_t Time_us(int64_t us) const { return base_time_us + (us - base_us) * percent / 100; }
-    // A new pace from the latest window on: the time line goes on from there.
-    void Change(int32_t new_percent) {
-      base_us = last_us;
-      base_time_us = last_time_us;
-      percent = new_percent;
-    }
-    // Both clocks stand at us from here (the sample count was set to match).
-    void Anchor(int64_t us) { base_us = base_time_us = last_us = last_time_us = us; }
-  };
-  Pace pace;
+  // The song's pace, where the time line stands (time_mapping).
+  time_mapping::Pace pace;
   // The delay from the song's output to the analysis, measured for the devices
   // (real microseconds): each stored point is placed that much earlier on the
   // time line (converted at the pace), so a voice in time with the song draws
