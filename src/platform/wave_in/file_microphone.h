@@ -13,6 +13,8 @@
 
 namespace wave_in::internal {
 
+struct Device;
+
 inline constexpr const char* FILE_MICROPHONE_NAME = "File microphone";
 
 // The file VOKAR_MIC_FILE names, or null when it names none.
@@ -34,5 +36,14 @@ std::shared_ptr<const File_samples> Load_file(const std::string& path, uint32_t 
 
 // Whether the file is there to be read.
 bool File_present(const std::string& path);
+
+// Whether the file microphone's file is still there; looked at every 50 ms
+// (FILE_CHECK_PERIOD). Caller holds device.mutex.
+bool Check_file(Device& d);
+
+// As many samples as the clock says since the start, from where the file
+// stopped, into the device's buffers: the file microphone's step of its
+// delivery thread. Caller holds device.mutex.
+void Play_file(Device& d);
 
 }  // namespace wave_in::internal
