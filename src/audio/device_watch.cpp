@@ -43,6 +43,8 @@ struct Capture {
 };
 Capture capture;
 void (*output_watch)() = nullptr;
+// Between Start and Stop: a beat still queued when Stop came does nothing.
+bool beating = false;
 std::atomic<window::Window*> watch_window{nullptr};  // posted to by the timer's thread
 
 // Never destroyed: its destructor joins the timer's thread, and an exit from
@@ -173,6 +175,7 @@ void Start(void (*watch)()) {
     win_audio::Start_lecture();
     Running();
   }
+  beating = true;
   Heartbeat().Set_event(BEAT_MS, [] {
     window::Post_message(watch_window.load(), common_types::WM_DEVICE_WATCH_TICK, 0, 0);
   });
@@ -180,6 +183,7 @@ void Start(void (*watch)()) {
 
 void Stop() {
   Heartbeat().Kill_event();
+  beating = false;
 }
 
 Capture_state State() {
@@ -191,6 +195,9 @@ bool Behind() {
 }
 
 void Beat() {
+  if (!beating) {
+    return;
+  }
   if (capture.state == Capture_state::RUNNING) {
     Watch_pace();
   } else if (capture.state != Capture_state::OFF && !capture.opening &&

@@ -39,7 +39,8 @@ bool Behind();
 
 // One beat, as the timer gives it every 100 ms: while capture waits, looks for
 // the microphone now and then and asks for it to be opened in the background;
-// while it runs, watches whether it keeps up with real time. Public for tests.
+// while it runs, watches whether it keeps up with real time. Nothing outside
+// Start..Stop (a beat still queued at Stop).
 void Beat();
 // wave_in::MM_WIM_OPENED for the device Beat asked for: capture runs from here
 // (mixer, fader, time base, notice) or, failed, is waited for again. Public

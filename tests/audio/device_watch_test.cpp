@@ -203,6 +203,24 @@ TEST_F(Device_watch, a_lost_microphone_is_said_and_reopened_by_the_heartbeat) {
   EXPECT_NE(Log().find("Capture: the microphone is back: \"File microphone\""), std::string::npos);
 }
 
+// A beat still queued when the audio side stopped opens nothing, even with
+// the awaited microphone back.
+TEST_F(Device_watch, a_beat_after_stop_opens_nothing) {
+  setenv("VOKAR_MIC_FILE", "", 1);  // no file microphone listed
+  device_watch::Start(nullptr);
+  ASSERT_EQ(device_watch::State(), Capture_state::WAITING);
+  device_watch::Stop();
+  window::Pump_until_idle();
+  setenv("VOKAR_MIC_FILE", microphone_.c_str(), 1);
+  reports.clear();
+  for (int beat = 0; beat < 4; ++beat) {
+    device_watch::Beat();
+  }
+  window::Pump_until_idle();
+  EXPECT_FALSE(win_audio::Is_capturing());
+  EXPECT_TRUE(reports.empty());
+}
+
 // The heartbeat also watches the synthesizer's output, and Stop ends it.
 int beats = 0;
 void Count_beat() {
