@@ -252,7 +252,7 @@ bool Get_open_every_song() {
   auto type = registry::Value_type::NONE;
   if (registry::Query_value(key.get(), OPEN_EVERY_SONG, &type, &value, &size) !=
       registry::ERROR_SUCCESS) {
-    return false;  // never chosen: the described rules
+    return false;  // never chosen: the strict rules
   }
   if (type != registry::Value_type::INT32) {
     Log_wrong_type("Get_open_every_song", OPEN_EVERY_SONG);

@@ -62,7 +62,7 @@ struct Measure {
 };
 
 // The rules a song is read by, chosen by the user and passed to every step that
-// depends on them; the default is the described reading. Lenient reading opens
+// depends on them; the default is the strict reading. Lenient reading opens
 // every well-formed song that has notes outside the drum channel: the reader
 // skips meta events of unknown types; a note struck again before its note-off
 // ends the earlier one (no nesting limit); every track with such notes is a
@@ -75,7 +75,7 @@ struct Song_rules {
   bool lenient = false;
 };
 
-// The rules Load_song and Load_song_file pass (the described ones until set);
+// The rules Load_song and Load_song_file pass (the strict ones until set);
 // a new value takes effect at the next load. UI thread.
 void Set_song_rules(const Song_rules& rules);
 Song_rules Song_rules_in_force();
@@ -140,7 +140,7 @@ std::string Refusal_text(Prepare_result result, const std::string& path,
 // and a note struck again ends the earlier one, so nothing nests too deep.
 void Analyse_tracks(Song& song, const Song_rules& rules = {});
 // Returns the song length in ms. Lenient rules time SMPTE songs by their frame
-// rate (the described rules find no division and refuse them).
+// rate (the strict rules find no division and refuse them).
 int32_t Compute_times(Song& song, const Song_rules& rules = {});
 void Ticks_to_ms(const Song& song, std::vector<Event>& events, int32_t& song_length);
 // Lenient rules sing the track's top line, drum channel left out: at each
@@ -150,7 +150,7 @@ void Ticks_to_ms(const Song& song, std::vector<Event>& events, int32_t& song_len
 std::vector<Melody_note> Build_melody(const Track& track, const Song_rules& rules = {});
 // Index or NONE; cleans the texts in place. Lenient rules take the track with
 // the most lyric events; without any, in a karaoke song (a text starting with
-// '@'), the track with the most text events; else the described choice.
+// '@'), the track with the most text events; else the strict choice.
 int32_t Find_lyrics_track(Song& song, const Song_rules& rules = {});
 // Lenient rules: the '@' rule blanks the whole UTF-8 character after it.
 void Clean_lyric(std::string& text, const Song_rules& rules = {});

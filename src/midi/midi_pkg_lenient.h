@@ -19,7 +19,7 @@ std::vector<Melody_note> Top_line(const Track& track);
 // detection, before anything reads them.
 void Decode_texts(Song& song);
 // The track with the most lyric events; without any, in a karaoke song, the
-// track with the most text events; NONE otherwise (the described choice then).
+// track with the most text events; NONE otherwise (the strict choice then).
 int32_t Lyrics_track(const Song& song);
 void Clean_lyric(std::string& text);
 

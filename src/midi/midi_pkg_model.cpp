@@ -286,9 +286,9 @@ void Clean_lyric(std::string& text, const Song_rules& rules) {
 
 namespace {
 
-// The described choice: the first track of polyphony 0, else of polyphony 1,
+// The strict choice: the first track of polyphony 0, else of polyphony 1,
 // with more than LYRICS_MIN_TEXTS texts and lyrics.
-int32_t Described_lyrics_track(const Song& song) {
+int32_t Strict_lyrics_track(const Song& song) {
   auto texts = [](const Track& track) {
     return std::count_if(track.events.begin(), track.events.end(), [](const Event& ev) {
       return ev.kind == META_TEXT || ev.kind == META_LYRICS;
@@ -310,7 +310,7 @@ int32_t Described_lyrics_track(const Song& song) {
 int32_t Find_lyrics_track(Song& song, const Song_rules& rules) {
   int32_t chosen = rules.lenient ? lenient::Lyrics_track(song) : NONE;
   if (chosen == NONE) {
-    chosen = Described_lyrics_track(song);
+    chosen = Strict_lyrics_track(song);
   }
   if (chosen != NONE) {
     for (Event& ev : song.tracks[static_cast<size_t>(chosen)].events) {

@@ -14,7 +14,7 @@ namespace {
 
 using namespace common_types;
 
-// What the described rules say of a song whose only track plays chords of three.
+// What the strict rules say of a song whose only track plays chords of three.
 const std::string REFUSAL =
     "Error !|This midi file can not be used in this application."
     "\n\rNo track plays one note at a time; polyphony by track: 3";
@@ -82,7 +82,7 @@ std::string Stored_choice(const app::Program& program) {
   return at == std::string::npos ? "" : settings.substr(at + key.size(), 1);
 }
 
-// A song of chords, refused by the described rules: refused before the
+// A song of chords, refused by the strict rules: refused before the
 // option, open once Yes is chosen (stored as 1), refused again with the same
 // words once No is chosen (stored as 0). The two loads with Yes and No are of
 // one file, so only the dialog's choice tells them apart.

@@ -531,7 +531,7 @@ TEST(App_song, an_unusable_song_says_why) {
                                    "\n\rNo track plays one note at a time; polyphony by track: 2"});
 }
 
-// A song of chords with its words in lyric events, refused by the described
+// A song of chords with its words in lyric events, refused by the strict
 // rules, opens with --lenient (this run only): no box, it plays its top line,
 // and its words scroll in the lyrics panel. Without the option it is refused.
 TEST(App_song, open_every_song_loads_plays_and_shows_the_words_of_a_refused_song) {
@@ -543,7 +543,7 @@ TEST(App_song, open_every_song_loads_plays_and_shows_the_words_of_a_refused_song
   }
   piano.End();
   for (const bool lenient : {false, true}) {
-    SCOPED_TRACE(lenient ? "--lenient" : "described rules");
+    SCOPED_TRACE(lenient ? "--lenient" : "strict rules");
     app::Program program;
     program.Drive_clock();
     program.Write_device_settings();

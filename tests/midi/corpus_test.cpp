@@ -346,7 +346,7 @@ TEST(MidiCorpus, EveryFileLoadsOrIsRefused) {
 
 // With the lenient rules, every file the other parser reads that has a note
 // outside the drum channel loads, with a melody that has one voice and bars
-// that cover the song; its lyrics are cleaned like the described ones.
+// that cover the song; its lyrics are cleaned like the strict ones.
 bool Dump_has_melodic_note(const json_lite::Value& dump) {
   for (const auto& track : dump["tracks"].array) {
     for (const auto& item : track.array) {

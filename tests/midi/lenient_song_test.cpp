@@ -1,4 +1,4 @@
-// The lenient song rules (Song_rules::lenient), each against the described
+// The lenient song rules (Song_rules::lenient), each against the strict
 // rules on the same crafted file: the top line of a track with chords, a note
 // struck again, unknown meta events, lyrics wherever they are, karaoke texts of
 // any number, cleaning by whole characters, the candidates' order.
@@ -43,7 +43,7 @@ TEST(LenientMelody, TopLineTable) {
     const char* what;
     smf::Track track;
     std::vector<Note_span> lenient;
-    std::vector<Note_span> described;
+    std::vector<Note_span> strict;
   };
   std::vector<Case> cases;
   cases.push_back({"overlapping one voice: the next note cuts the last",
@@ -90,7 +90,7 @@ TEST(LenientMelody, TopLineTable) {
                    {{0, 500, 80}, {500, 1000, 60}}});
   for (const Case& c : cases) {
     EXPECT_EQ(Spans(Melody_of(c.track, LENIENT)), c.lenient) << c.what;
-    EXPECT_EQ(Spans(Melody_of(c.track, {})), c.described) << c.what;
+    EXPECT_EQ(Spans(Melody_of(c.track, {})), c.strict) << c.what;
   }
 }
 
@@ -100,8 +100,8 @@ TEST(LenientAnalyse, ANoteStruckAgainEndsTheEarlierOne) {
     track.On(0, 0, 60);  // struck again and again, never released
   }
   track.Off(480, 0, 60).End();
-  auto described = midifile_pkg::Read_midi_bytes(smf::File({track}));
-  EXPECT_THROW(Analyse_tracks(*described), midifile_pkg::Invalid_midi);
+  auto strict = midifile_pkg::Read_midi_bytes(smf::File({track}));
+  EXPECT_THROW(Analyse_tracks(*strict), midifile_pkg::Invalid_midi);
   auto lenient = midifile_pkg::Read_midi_bytes(smf::File({track}));
   Analyse_tracks(*lenient, LENIENT);
   EXPECT_EQ(lenient->tracks[0].polyphony, 1);
@@ -115,7 +115,7 @@ TEST(LenientAnalyse, ANoteStruckAgainEndsTheEarlierOne) {
 
 TEST(LenientLyrics, CleaningNeverSplitsACharacter) {
   struct Case {
-    std::string text, lenient, described;
+    std::string text, lenient, strict;
   };
   const Case cases[] = {
       {"/la", " la", " la"},
@@ -130,9 +130,9 @@ TEST(LenientLyrics, CleaningNeverSplitsACharacter) {
     std::string lenient = c.text;
     Clean_lyric(lenient, LENIENT);
     EXPECT_EQ(lenient, c.lenient) << c.text;
-    std::string described = c.text;
-    Clean_lyric(described);
-    EXPECT_EQ(described, c.described) << c.text;
+    std::string strict = c.text;
+    Clean_lyric(strict);
+    EXPECT_EQ(strict, c.strict) << c.text;
   }
 }
 
@@ -187,7 +187,7 @@ TEST(LenientLoad, RefusedFilesTable) {
   struct Case {
     const char* what;
     smf::Bytes bytes;
-    Prepare_result described;
+    Prepare_result strict;
     Prepare_result lenient;
   };
   const Case cases[] = {
@@ -199,7 +199,7 @@ TEST(LenientLoad, RefusedFilesTable) {
       {"drums only", smf::File({drums}), Prepare_result::UNUSABLE, Prepare_result::UNUSABLE},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Load(c.bytes, {}).result, c.described) << c.what;
+    EXPECT_EQ(Load(c.bytes, {}).result, c.strict) << c.what;
     const Loaded lenient = Load(c.bytes, LENIENT);
     EXPECT_EQ(lenient.result, c.lenient) << c.what << ": " << lenient.description;
     if (c.lenient == Prepare_result::READY) {
@@ -224,9 +224,9 @@ TEST(LenientLoad, LyricEventsInAChordTrack) {
   piano = Chords();
   piano.Lyric(0, "Hel").Lyric(0, "lo/").Lyric(0, "world\\").End();
   const smf::Bytes bytes = smf::File({voice, piano});
-  const Loaded described = Load(bytes, {});
-  ASSERT_EQ(described.result, Prepare_result::READY);
-  EXPECT_EQ(described.song.lyrics_track, NONE);
+  const Loaded strict = Load(bytes, {});
+  ASSERT_EQ(strict.result, Prepare_result::READY);
+  EXPECT_EQ(strict.song.lyrics_track, NONE);
   const Loaded lenient = Load(bytes, LENIENT);
   ASSERT_EQ(lenient.result, Prepare_result::READY);
   EXPECT_EQ(lenient.song.lyrics_track, 1);
@@ -248,9 +248,9 @@ TEST(LenientLoad, AKaraokeFileOfThirteenSyllables) {
   }
   words.End();
   const smf::Bytes bytes = smf::File({melody, words});
-  const Loaded described = Load(bytes, {});
-  ASSERT_EQ(described.result, Prepare_result::READY);
-  EXPECT_EQ(described.song.lyrics_track, NONE);
+  const Loaded strict = Load(bytes, {});
+  ASSERT_EQ(strict.result, Prepare_result::READY);
+  EXPECT_EQ(strict.song.lyrics_track, NONE);
   const Loaded lenient = Load(bytes, LENIENT);
   ASSERT_EQ(lenient.result, Prepare_result::READY);
   EXPECT_EQ(lenient.song.lyrics_track, 1);
@@ -259,8 +259,8 @@ TEST(LenientLoad, AKaraokeFileOfThirteenSyllables) {
   EXPECT_EQ(lyrics[1], "  Little song");
   EXPECT_EQ(lyrics[3], " Twin");
   EXPECT_EQ(lyrics[10], " How ");
-  // The melody is the same one-voice line as by the described rules.
-  EXPECT_EQ(Spans(lenient.song.melody_notes), Spans(described.song.melody_notes));
+  // The melody is the same one-voice line as by the strict rules.
+  EXPECT_EQ(Spans(lenient.song.melody_notes), Spans(strict.song.melody_notes));
 }
 
 TEST(LenientLoad, CandidatesLikeliestFirst) {
@@ -274,9 +274,9 @@ TEST(LenientLoad, CandidatesLikeliestFirst) {
   ASSERT_EQ(l.result, Prepare_result::READY);
   EXPECT_EQ(l.song.candidates, (std::vector<int32_t>{4, 3, 2, 1}));
   EXPECT_EQ(l.song.melody_track, 4);
-  // Described: the one-voice tracks in track order.
-  const Loaded described = Load(smf::File({bass, pad, lead, voice}), {});
-  EXPECT_EQ(described.song.candidates, (std::vector<int32_t>{1, 3, 4}));
+  // Strict: the one-voice tracks in track order.
+  const Loaded strict = Load(smf::File({bass, pad, lead, voice}), {});
+  EXPECT_EQ(strict.song.candidates, (std::vector<int32_t>{1, 3, 4}));
 }
 
 TEST(LenientLoad, SmpteTimingIsTimedByItsFrameRate) {
@@ -293,15 +293,15 @@ TEST(LenientLoad, SmpteTimingIsTimedByItsFrameRate) {
 }
 
 // Old songs' texts in Windows-1252 are made UTF-8 before cleaning, the track
-// names with them; the described rules keep the bytes as they are.
+// names with them; the strict rules keep the bytes as they are.
 TEST(LenientLoad, TextsAndNamesAreMadeUtf8BeforeCleaning) {
   smf::Track melody;
   melody.Name(0, "M\xE9lodie").Note(0, 0, 60, 480);
   melody.Lyric(0, "@\xE9t\xE9").Lyric(0, "caf\xE9").End();
   const smf::Bytes bytes = smf::File({melody});
-  const Loaded described = Load(bytes, {});
-  ASSERT_EQ(described.result, Prepare_result::READY);
-  EXPECT_EQ(described.song.song->tracks[0].name, "M\xE9lodie");
+  const Loaded strict = Load(bytes, {});
+  ASSERT_EQ(strict.result, Prepare_result::READY);
+  EXPECT_EQ(strict.song.song->tracks[0].name, "M\xE9lodie");
   const Loaded lenient = Load(bytes, LENIENT);
   ASSERT_EQ(lenient.result, Prepare_result::READY);
   EXPECT_EQ(lenient.song.song->tracks[0].name, "M\xC3\xA9lodie");

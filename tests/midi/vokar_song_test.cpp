@@ -118,7 +118,7 @@ TEST(VokarSong, RefusedFilesTable) {
   }
 }
 
-// --lenient reads by the lenient rules: a song of chords that the described
+// --lenient reads by the lenient rules: a song of chords that the strict
 // rules refuse prints in the same form, its top line as the melody.
 TEST(VokarSong, LenientOpensASongOfChords) {
   smf::Temp_folder folder;
