@@ -5,8 +5,8 @@
 //
 // Threads: the table is guarded by devices_mutex, a device's state by its own
 // mutex; where both are taken, the table's lock comes first. The public calls
-// (UI thread) and the delivery thread meet under the device's mutex; SDL's
-// audio thread reaches only the ring. Handles are never reused. Samples are
+// and the delivery thread meet under the device's mutex; SDL's audio thread
+// reaches only the ring. Handles are never reused. Samples are
 // 16-bit mono at the device's fs (Hz); headers count bytes.
 #pragma once
 
