@@ -1,6 +1,7 @@
 // Per-buffer cost of the analysis stages at each rate, on a sung-like melody:
-// the filter bank, the band choice, and the period search over the windows of
-// one buffer; and the whole buffer function for comparison.
+// the filter bank, the band choice, and the pitch path (time, period search,
+// median, store) over the windows of one buffer; and the whole buffer function
+// for comparison.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -50,9 +51,9 @@ void Select_band(benchmark::State& state) {
   }
 }
 
-// The period search over one buffer's windows: the analysis buffer is refilled
+// The pitch path over one buffer's windows: the analysis buffer is refilled
 // with the chosen band's output before each search (outside the timing).
-void Find_pitch(benchmark::State& state) {
+void Pitch_path(benchmark::State& state) {
   const Setup s = Start(static_cast<int32_t>(state.range(0)));
   pitch_path::Analysis_buffer a;
   a.Reset(s.fs, common_types::Settings.Buffer_size);
@@ -87,7 +88,7 @@ void Whole_buffer(benchmark::State& state) {
 
 BENCHMARK(Filter_buffer)->Arg(44100)->Arg(22050)->Arg(11025);
 BENCHMARK(Select_band)->Arg(44100)->Arg(22050)->Arg(11025);
-BENCHMARK(Find_pitch)->Arg(44100)->Arg(22050)->Arg(11025);
+BENCHMARK(Pitch_path)->Arg(44100)->Arg(22050)->Arg(11025);
 BENCHMARK(Whole_buffer)->Arg(44100)->Arg(22050)->Arg(11025);
 
 }  // namespace
