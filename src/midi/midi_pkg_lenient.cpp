@@ -161,7 +161,8 @@ bool Is_karaoke(const Song& song) {
   return false;
 }
 
-// The length of the well-formed UTF-8 character at text[i], else 1.
+}  // namespace
+
 size_t Character_length(const std::string& text, size_t i) {
   const auto byte = [&text](size_t k) {
     return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
@@ -196,26 +197,9 @@ size_t Character_length(const std::string& text, size_t i) {
   return 1;
 }
 
-}  // namespace
-
 int32_t Lyrics_track(const Song& song) {
   const int32_t lyrics = Most_events(song, META_LYRICS);
   return lyrics == NONE && Is_karaoke(song) ? Most_events(song, META_TEXT) : lyrics;
-}
-
-void Clean_lyric(std::string& text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    char& c = text[i];
-    if (c == '/' || c == '\\' || (c >= '0' && c <= '9')) {
-      c = ' ';
-    } else if (c == '@') {
-      c = ' ';
-      if (i + 1 < text.size()) {
-        text.replace(i + 1, Character_length(text, i + 1), " ");
-        ++i;
-      }
-    }
-  }
 }
 
 }  // namespace lenient

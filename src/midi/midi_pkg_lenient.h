@@ -21,6 +21,7 @@ void Decode_texts(Song& song);
 // The track with the most lyric events; without any, in a karaoke song, the
 // track with the most text events; NONE otherwise (the strict choice then).
 int32_t Lyrics_track(const Song& song);
-void Clean_lyric(std::string& text);
+// The length of the well-formed UTF-8 character at text[i], else 1.
+size_t Character_length(const std::string& text, size_t i);
 
 }  // namespace midi_pkg::lenient

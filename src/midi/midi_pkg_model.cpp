@@ -267,10 +267,6 @@ std::vector<Melody_note> Build_melody(const Track& track, const Song_rules& rule
 }
 
 void Clean_lyric(std::string& text, const Song_rules& rules) {
-  if (rules.lenient) {
-    lenient::Clean_lyric(text);
-    return;
-  }
   for (size_t i = 0; i < text.size(); ++i) {
     char& c = text[i];
     if (c == '/' || c == '\\' || (c >= '0' && c <= '9')) {
@@ -278,7 +274,10 @@ void Clean_lyric(std::string& text, const Song_rules& rules) {
     } else if (c == '@') {
       c = ' ';
       if (i + 1 < text.size()) {
-        text[++i] = ' ';
+        // The next character goes: by the lenient rules the whole of it
+        // (texts are UTF-8 there), by the strict ones its byte.
+        text.replace(i + 1, rules.lenient ? lenient::Character_length(text, i + 1) : 1, " ");
+        ++i;
       }
     }
   }
