@@ -74,6 +74,26 @@ class Tempo_in_force {
   std::vector<size_t> latest_;  // latest list position among the first k + 1 of them
 };
 
+// A track with no name of its own is named by its text event when it has
+// exactly one.
+void Name_by_its_only_text(const Song& song, Track& track) {
+  if (track.name || track.instrument_name) {
+    return;
+  }
+  const Event* only = nullptr;
+  for (const Event& ev : track.events) {
+    if (ev.kind == META_TEXT) {
+      if (only) {
+        return;
+      }
+      only = &ev;
+    }
+  }
+  if (only) {
+    track.name = song.Text(*only);
+  }
+}
+
 // A note's length in ms from its ticks, by the tempo in force at its end (the
 // division's) or the SMPTE frame rate; nullopt when unknown or too long.
 std::optional<int32_t> Note_ms(const Song& song, const Tempo_in_force& tempo_at, int32_t from,
@@ -103,8 +123,6 @@ void Analyse_tracks_lenient(Song& song) {
     std::array<int32_t, 16 * 128> started;  // tick of the sounding note of each key
     started.fill(NONE);
     int32_t sounding = 0;
-    const Event* first_text = nullptr;
-    bool several_texts = false;
     for (const Event& ev : track.events) {
       if ((ev.kind == NOTE_ON || ev.kind == NOTE_OFF) && ev.channel != lenient::DRUM_CHANNEL) {
         int32_t& start =
@@ -121,16 +139,9 @@ void Analyse_tracks_lenient(Song& song) {
           start = ev.tick;
           ++sounding;
         }
-      } else if (ev.kind == META_TEXT) {
-        several_texts = first_text != nullptr;
-        if (!first_text) {
-          first_text = &ev;
-        }
       }
     }
-    if (first_text && !several_texts && !track.name && !track.instrument_name) {
-      track.name = song.Text(*first_text);
-    }
+    Name_by_its_only_text(song, track);
   }
 }
 
@@ -147,8 +158,6 @@ void Analyse_tracks(Song& song, const Song_rules& rules) {
     track.polyphony = 0;
     int32_t depth = 0;
     std::array<int32_t, MAX_NESTED_NOTES + 1> stack{};  // stack[1..depth]
-    const Event* first_text = nullptr;
-    bool several_texts = false;
     Tempo_in_force tempo_at(song.tempo_list);
     for (const Event& ev : track.events) {
       if (ev.kind == NOTE_ON && ev.channel != 9) {
@@ -174,16 +183,9 @@ void Analyse_tracks(Song& song, const Song_rules& rules) {
           }
         }
         --depth;
-      } else if (ev.kind == META_TEXT) {
-        several_texts = first_text != nullptr;
-        if (!first_text) {
-          first_text = &ev;
-        }
       }
     }
-    if (first_text && !several_texts && !track.name && !track.instrument_name) {
-      track.name = song.Text(*first_text);
-    }
+    Name_by_its_only_text(song, track);
   }
 }
 
