@@ -101,5 +101,9 @@ void Rewind_locked(State& s);
 void All_sound_off_locked(State& s);
 int32_t Melody_channel_locked(const State& s);
 int32_t Now(const State& s);
+// Plays on from song ms t (the song is current and playable).
+void Seek_locked(State& s, int32_t t);
+// The start of a pass: the programs, controllers and bends of the passage's start.
+void Send_chase_locked(State& s);
 
 }  // namespace midi_pkg::detail
