@@ -31,6 +31,8 @@
 
 namespace {
 
+using pipeline_support::Pump_until;
+
 namespace fs = std::filesystem;
 using common_types::Settings;
 
@@ -131,24 +133,6 @@ window::Window* Probe_window() {
     window::Register_class("CaptureProbe", Probe_proc);
   }
   return window::Create_window("CaptureProbe", "", 0, 0, 0, 0, 0, nullptr);
-}
-
-// Dispatches messages until pred holds (or a generous limit passes).
-template <class Pred>
-bool Pump_until(Pred pred) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  window::Message m;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > limit) {
-      return false;
-    }
-    if (window::Peek_message(m)) {
-      window::Dispatch_message(m);
-    } else {
-      usleep(1000);
-    }
-  }
-  return true;
 }
 
 TEST_F(Capture, FileMicrophoneIsListedWithItsCapabilities) {

@@ -25,6 +25,8 @@
 
 namespace {
 
+using pipeline_support::Pump_until;
+
 namespace fs = std::filesystem;
 using common_types::Settings;
 using device_watch::Capture_state;
@@ -45,24 +47,6 @@ intptr_t Main_proc(window::Window* w, uint32_t msg, uintptr_t p, intptr_t q) {
     return 0;
   }
   return window::Default_proc(w, msg, p, q);
-}
-
-// Dispatches messages until pred holds (or a generous limit passes).
-template <class Pred>
-bool Pump_until(Pred pred) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  window::Message m;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > limit) {
-      return false;
-    }
-    if (window::Peek_message(m)) {
-      window::Dispatch_message(m);
-    } else {
-      usleep(1000);
-    }
-  }
-  return true;
 }
 
 bool Reported(uint32_t msg, Capture_state state) {

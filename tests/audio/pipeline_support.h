@@ -2,6 +2,9 @@
 // samples through the buffer pipeline as capture delivers them.
 #pragma once
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "core/common_types.h"
 #include "history/data_pkg.h"
 #include "history/stat_pkg.h"
+#include "platform/window/window.h"
 
 namespace pipeline_support {
 
@@ -43,6 +47,25 @@ inline Analysis_run Analyse(const std::vector<int16_t>& samples) {
   }
   process_pkg::Set_point_observer(nullptr, nullptr);
   return run;
+}
+
+// Dispatches the UI thread's messages until pred holds (or a generous limit
+// passes); false on the limit.
+template <class Pred>
+bool Pump_until(Pred pred) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  window::Message m;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > limit) {
+      return false;
+    }
+    if (window::Peek_message(m)) {
+      window::Dispatch_message(m);
+    } else {
+      usleep(1000);
+    }
+  }
+  return true;
 }
 
 }  // namespace pipeline_support
