@@ -66,6 +66,18 @@ uint32_t Content_pixel(const app::Image& image, Object_id id, int x, int y) {
   return image.At(Box(id).Content_x(x), Box(id).Content_y(y));
 }
 
+// Dark pixels (text) in an object's content in a snapshot of the main window.
+int Ink(const app::Image& image, Object_id id) {
+  int ink = 0;
+  for (int y = 0; y < Box(id).Content_height(); ++y) {
+    for (int x = 0; x < Box(id).Content_width(); ++x) {
+      const uint32_t p = Content_pixel(image, id, x, y);
+      ink += ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 300;
+    }
+  }
+  return ink;
+}
+
 // Rows of the score's content, at column x, whose pixel has that colour.
 std::vector<int> Rows_of(const app::Image& image, int x, uint32_t colour) {
   std::vector<int> rows;
@@ -413,15 +425,7 @@ TEST(App_song, the_lyrics_scroll_and_the_shifts_are_shown) {
   ASSERT_TRUE(program.Advance(7000));
   app::Image later = app::Snapshot(program, "later.png");
   // The lyrics panel has text and has moved on.
-  int ink = 0;
-  const auto& panel = Box(TEXTE_ID);
-  for (int y = 0; y < panel.Content_height(); ++y) {
-    for (int x = 0; x < panel.Content_width(); ++x) {
-      const uint32_t p = Content_pixel(early, TEXTE_ID, x, y);
-      ink += ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 300;
-    }
-  }
-  EXPECT_GT(ink, 20);
+  EXPECT_GT(Ink(early, TEXTE_ID), 20);
   EXPECT_TRUE(Region_differs(early, later, TEXTE_ID));
 }
 
@@ -570,15 +574,7 @@ TEST(App_song, open_every_song_loads_plays_and_shows_the_words_of_a_refused_song
       ASSERT_TRUE(program.Advance(4000));
       app::Image later = app::Snapshot(program, "later.png");
       EXPECT_TRUE(app::State_word_differs(loaded, early)) << "it does not play";
-      int ink = 0;
-      const auto& panel = Box(TEXTE_ID);
-      for (int y = 0; y < panel.Content_height(); ++y) {
-        for (int x = 0; x < panel.Content_width(); ++x) {
-          const uint32_t p = Content_pixel(early, TEXTE_ID, x, y);
-          ink += ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 300;
-        }
-      }
-      EXPECT_GT(ink, 20) << "no words in the lyrics panel";
+      EXPECT_GT(Ink(early, TEXTE_ID), 20) << "no words in the lyrics panel";
       EXPECT_TRUE(Region_differs(early, later, TEXTE_ID)) << "the words do not scroll";
       // The player sends the song's notes.
       EXPECT_FALSE(program.Midi_journal().empty());
