@@ -54,7 +54,7 @@ void Build_chase_locked(State& s, int32_t start, int32_t end) {
   std::array<Channel_chase, 16> channels;
   for (const Track& track : s.current_song->tracks) {
     const bool melody = track.number == s.melody_track;
-    if (track.polyphony < 1 && !(melody && s.melody_by_time)) {
+    if (track.polyphony < 1 && !melody) {
       continue;  // not played (Send_due_locked)
     }
     for (const Event& ev : track.events) {

@@ -180,23 +180,14 @@ void Release_sounding_locked(State& s) {
 // notes they start are recorded at now. Returns how many events the played
 // tracks still had (the song ended when none); device_lost is set when the
 // output went away (the remaining tracks are left alone).
-// The next melody note is recorded at now.
-void Record_melody_note_locked(State& s, int32_t now) {
-  const Melody_note& note = s.melody_notes[static_cast<size_t>(s.melody_cursor)];
-  data_pkg::Add_played_note(now, End_after(now, note.start, note.end),
-                            static_cast<int16_t>(note.note * 100));
-  ++s.melody_cursor;
-  if (static_cast<size_t>(s.melody_cursor) == s.melody_notes.size()) {
-    s.melody_cursor = NONE;
-  }
-}
-
 int32_t Send_due_locked(State& s, int32_t t, int32_t now, bool& device_lost) {
   int32_t pending = 0;
   for (Track& track : s.current_song->tracks) {
     const bool melody = track.number == s.melody_track;
-    if (track.polyphony < 1 && !(melody && s.melody_by_time)) {
-      continue;  // drums-only tracks and tracks of short notes are never played
+    // Drums-only tracks and tracks of short notes are never played; the
+    // melody always is (a top line may be all short notes).
+    if (track.polyphony < 1 && !melody) {
+      continue;
     }
     while (track.cursor < track.events.size()) {
       const Event& ev = track.events[track.cursor];
@@ -213,18 +204,24 @@ int32_t Send_due_locked(State& s, int32_t t, int32_t now, bool& device_lost) {
         device_lost = true;
         break;
       }
-      if (melody && !s.melody_by_time && ev.kind == NOTE_ON && s.melody_cursor != NONE) {
-        Record_melody_note_locked(s, now);
-      }
       ++track.cursor;
     }
     if (device_lost) {
       break;  // the other tracks would only fail the same way
     }
   }
-  while (s.melody_by_time && !device_lost && s.melody_cursor != NONE &&
+  // Each melody note is recorded when the song reaches its start: one per
+  // note-on of a one-voice track, fewer for a top line (a chord's lower
+  // notes, a note under a held one start no melody note).
+  while (!device_lost && s.melody_cursor != NONE &&
          s.melody_notes[static_cast<size_t>(s.melody_cursor)].start <= t) {
-    Record_melody_note_locked(s, now);
+    const Melody_note& note = s.melody_notes[static_cast<size_t>(s.melody_cursor)];
+    data_pkg::Add_played_note(now, End_after(now, note.start, note.end),
+                              static_cast<int16_t>(note.note * 100));
+    ++s.melody_cursor;
+    if (static_cast<size_t>(s.melody_cursor) == s.melody_notes.size()) {
+      s.melody_cursor = NONE;
+    }
   }
   return pending;
 }

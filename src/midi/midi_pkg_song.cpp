@@ -229,7 +229,6 @@ bool Load_song_file(const std::string& path) {
     s.melody_track = prepared.melody_track;
     s.lyrics_track = prepared.lyrics_track;
     s.melody_notes = std::move(prepared.melody_notes);
-    s.melody_by_time = s.rules.lenient;
     s.measures = std::move(prepared.measures);
     s.song_length = prepared.song_length;
     s.loop = Loop{};  // a passage belongs to its song

@@ -37,11 +37,6 @@ struct Fields {
   size_t lyrics_cursor = 0;
   std::vector<Melody_note> melody_notes;
   int32_t melody_cursor = NONE;
-  // The melody is a top line (lenient rules): its notes are not one per
-  // note-on of the melody track (a chord's lower notes, a note under a held
-  // one), so each is recorded when the song reaches its start, and the
-  // melody track plays even when all its notes are short.
-  bool melody_by_time = false;
   std::vector<Measure> measures;
   int32_t measure_cursor = NONE;
   int32_t song_length = 0;
